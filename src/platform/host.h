@@ -1,0 +1,78 @@
+// The host: everything the platform layer needs from the machine it runs on.
+//
+// Principles of operation. The program is one polled loop, as it was on the PC: it asks
+// "is a key waiting?", "is a byte waiting?", "what time is it?" over and over. Those
+// answers come from the host. Two hosts exist: the real one (an ncurses terminal, termios
+// serial devices, the system clock) and the test one (scripted keys, an in-process far end
+// of the line, a virtual clock). Only a host touches the terminal, the serial devices or
+// the clock; the file services use the file system directly.
+//
+// Waiting. When the program finds nothing waiting, the platform calls wait_for_input().
+// The real host draws the screen and then blocks in poll() on the terminal and the serial
+// descriptor for a few milliseconds, so a loop that would spin costs almost no CPU, while
+// a key or byte still wakes it at once. The test host advances its virtual clock instead.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+namespace peltra {
+
+// A key as the PC BIOS reports it: character code (0 for an extended key) and scan code.
+struct BiosKey {
+    uint8_t character = 0;
+    uint8_t scan_code = 0;
+    bool operator==(const BiosKey&) const = default;
+};
+
+// One open serial device. Created by Host::open_serial, closed by destruction
+// (which drops DTR and RTS and releases the port).
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+    // Applies a line option of the serial kit (1 speed code, 2 parity, 3 data bits code,
+    // 4 stop bits, 9 CTS handshake); 0 when applied, non-zero when refused.
+    virtual int set_line_option(int option, int value) = 0;
+    // Takes up to size bytes that have arrived, without blocking; returns how many.
+    virtual size_t read_some(uint8_t* data, size_t size) = 0;
+    // Hands one byte to the line without blocking; false when it was not taken.
+    virtual bool write_byte(uint8_t byte) = 0;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    // Calendar time in whole seconds; never goes back while the program runs.
+    virtual time_t calendar_seconds() = 0;
+    // A monotonic clock in microseconds, for throttling and pauses.
+    virtual uint64_t monotonic_us() = 0;
+
+    // Opens COM port 1 or 2. On failure returns null and sets status non-zero.
+    virtual std::unique_ptr<SerialLine> open_serial(int port, int& status) = 0;
+
+    // Takes the next key the user has typed, without blocking; false when none.
+    virtual bool poll_key(BiosKey& key) = 0;
+
+    // Called when the program found neither a key nor a byte waiting: brings the screen
+    // up to date and blocks until input may be there (key or serial byte) or max_ms pass.
+    // line is the open serial line to watch, or null.
+    virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
+
+    // The screen grid changed; the host may draw it now if enough time has passed.
+    virtual void screen_changed() = 0;
+
+    // Sleeps (nothing is polled meanwhile); the screen is drawn first.
+    virtual void sleep_us(uint64_t us) = 0;
+    // Rings the terminal bell once (no wait).
+    virtual void bell() = 0;
+    // A tone of the given frequency is starting (the test host records it).
+    virtual void tone(int frequency_hz, int ticks) { (void)frequency_hz, (void)ticks; }
+};
+
+// The host that the platform layer uses; installed once by main() or by a test.
+Host& host();
+void install_host(Host* h);
+
+}  // namespace peltra

@@ -1,0 +1,33 @@
+// The serial kit: COM1 and COM2 with a receive queue per open port, held in the buffer the
+// caller gives to open_port. Statuses: 0 done, 7 transmit queue full, 10 no received byte
+// waiting, anything else a failure.
+//
+// The receive queue is a ring filled from the host's line by non-blocking reads whenever
+// the program asks for a byte or a count. A byte that finds the ring full is dropped and
+// counted as an overflow event. The transmit queue is the kernel's: a byte the line will not
+// take at once gives status 7 and is lost.
+#pragma once
+
+#include <cstdint>
+
+namespace peltra {
+
+constexpr int serial_done = 0;
+constexpr int serial_transmit_full = 7;
+constexpr int serial_no_byte = 10;
+constexpr int serial_failure = 1;
+constexpr uint16_t serial_overflow_event = 0x0001;
+
+int open_port(int port, int receive_size, int transmit_size, int irq, int address,
+              uint8_t* buffer);
+int set_line_option(int port, int option, int value);
+int close_port(int port);
+int send_port_byte(int port, uint8_t byte);
+int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events);
+int port_status(int port, int& count, uint16_t& events);
+int flush_port_input(int port);
+
+// Closes every port (program end, and a fresh start in tests).
+void close_all_ports();
+
+}  // namespace peltra
