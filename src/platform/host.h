@@ -65,10 +65,11 @@ public:
 
     // Sleeps (nothing is polled meanwhile); the screen is drawn first.
     virtual void sleep_us(uint64_t us) = 0;
-    // Rings the terminal bell once (no wait).
+    // Rings the terminal bell once (no wait): a BEL written to the screen.
     virtual void bell() = 0;
-    // A tone of the given frequency is starting (the test host records it).
-    virtual void tone(int frequency_hz, int ticks) { (void)frequency_hz, (void)ticks; }
+    // Starts a speaker tone of the given frequency and length (no wait); a terminal can
+    // only ring its bell for it.
+    virtual void tone(int frequency_hz, int ticks) = 0;
 };
 
 // The host that the platform layer uses; installed once by main() or by a test.

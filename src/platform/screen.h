@@ -29,7 +29,8 @@ void get_cursor(int& row, int& column);
 // count copies of character in fg on bg from the cursor on, into the next rows, never
 // past the last cell; the cursor does not move.
 void paint_chars(int foreground, int background, uint8_t character, int count);
-// Blanks count cells from (row, column) on, keeping their colours; the cursor does not move.
+// Blanks count cells from (row, column) on, into the next rows but never past the last
+// cell, keeping their colours; the cursor does not move.
 void blank_cells(int row, int column, int count);
 // (0, 12, 13, 1) is the normal underline; hidden 1 hides the cursor. Only hidden matters
 // on a terminal, whose cursor shape is its own.
@@ -39,8 +40,9 @@ bool cursor_hidden();
 int get_video_state(int& mode, int& columns, int& page);
 
 const Cell& cell_at(int row, int column);
+// Sets one cell; positions outside the screen are ignored.
 void put_cell(int row, int column, Cell cell);
-// Copies of cells for save-under; rows and columns outside the screen are ignored.
+// Moves every row up one; the new last row is blank in the normal colours.
 void scroll_screen_up();
 
 // Bumped on every change, so a renderer knows when the screen must be drawn again.

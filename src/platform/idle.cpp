@@ -1,0 +1,13 @@
+#include "platform/idle.h"
+
+#include "platform/host.h"
+#include "platform/serial_lines.h"
+
+namespace peltra {
+
+void idle_wait() {
+    if (keys_queued() || received_bytes_queued()) return;
+    host().wait_for_input(watched_serial_line(), idle_wait_ms);
+}
+
+}  // namespace peltra

@@ -1,0 +1,18 @@
+// The moment the program finds nothing waiting. The loops of the program keep their shape
+// (check the keyboard, poll the port, read the clock), but each "nothing" answer lets the
+// host block briefly until a key or a byte may be there, so an idle loop costs almost no
+// CPU and input is still taken the moment it arrives.
+#pragma once
+
+namespace peltra {
+
+// How long one idle moment may block at most, in milliseconds.
+constexpr int idle_wait_ms = 20;
+
+// Waits for input unless a key or a received byte is already queued in the platform.
+void idle_wait();
+
+bool keys_queued();
+bool received_bytes_queued();
+
+}  // namespace peltra

@@ -1,0 +1,44 @@
+// Data files as MS-DOS text-mode streams.
+//
+// Reading: a CR LF pair comes back as one LF, a lone CR stays, and a Ctrl-Z (0x1A) ends
+// the file. Writing: each LF is stored as CR LF. Opening for appending first removes one
+// Ctrl-Z that stands as the very last byte of the file. Positions (tell/seek) are raw byte
+// offsets, so a position told before a read can be sought back to.
+//
+// Names are resolved as DOS resolved them: as typed against the current directory; when
+// that name does not exist, a unique case-insensitive match of its last component in that
+// directory is used. A name starting with '/' is a full path.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace peltra {
+
+struct TextFile;
+
+enum class OpenMode { read, write, append };
+
+// Null when the file cannot be opened in that mode.
+TextFile* open_text_file(const char* name, OpenMode mode);
+// Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
+// when a write or the close failed. The file is freed either way.
+int close_text_file(TextFile* file);
+// Gives the file the caller's buffer for full buffering (the program's one 16384-byte
+// buffer); call right after opening.
+void set_file_buffer(TextFile* file, char* buffer, size_t size);
+
+// The next character (0..255), or -1 at the end of the file (or at a Ctrl-Z).
+int read_char(TextFile* file);
+// Reads at most size - 1 characters up to and including a LF, terminated; null at the end.
+char* read_line(TextFile* file, char* buffer, int size);
+// 0 when the byte was taken (a LF becomes CR LF), non-zero on a write error.
+int write_char(TextFile* file, uint8_t byte);
+// True once a write has failed.
+bool file_write_failed(const TextFile* file);
+
+long tell_file(TextFile* file);
+int seek_file(TextFile* file, long position);
+void rewind_file(TextFile* file);
+
+}  // namespace peltra

@@ -1,0 +1,11 @@
+// The program: start-up, the OPTIONS menu loop and the exit sequence.
+#pragma once
+
+namespace peltra {
+
+// Runs the program from start-up to its end (option 0, or the no-port message). Returns
+// when the program ends, with the port closed and the screen cleared; the caller puts the
+// user's terminal back.
+void run_peltra();
+
+}  // namespace peltra
