@@ -4,15 +4,21 @@
 
 namespace peltra {
 
-time_t current_time() { return host().calendar_seconds(); }
+time_t current_time() {
+    return host().calendar_seconds();
+}
 
-double seconds_between(time_t end, time_t start) { return difftime(end, start); }
+double seconds_between(time_t end, time_t start) {
+    return difftime(end, start);
+}
 
 void sound_tone(int frequency_hz, int ticks) {
     host().tone(frequency_hz, ticks);
     host().sleep_us(static_cast<uint64_t>(ticks) * 1000000 * 10 / 182);
 }
 
-void counting_pause(unsigned count) { host().sleep_us(static_cast<uint64_t>(count) * pause_step_us); }
+void counting_pause(unsigned count) {
+    host().sleep_us(static_cast<uint64_t>(count) * pause_step_us);
+}
 
 }  // namespace peltra

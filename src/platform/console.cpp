@@ -29,18 +29,25 @@ void put_keeping_colour(int& row, int& column, uint8_t character) {
 
 void console_char(int& row, int& column, uint8_t character) {
     switch (character) {
-        case '\r': column = 0; break;
-        case '\n': next_line(row, column); break;
+        case '\r':
+            column = 0;
+            break;
+        case '\n':
+            next_line(row, column);
+            break;
         case '\b':
             if (column > 0) --column;
             break;
-        case '\a': host().bell(); break;
+        case '\a':
+            host().bell();
+            break;
         case '\t':
             do {
                 put_keeping_colour(row, column, ' ');
             } while (column % 8 != 0);
             break;
-        default: put_keeping_colour(row, column, character);
+        default:
+            put_keeping_colour(row, column, character);
     }
 }
 
@@ -68,11 +75,14 @@ void console_vprintf(const char* format, va_list arguments) {
 void console_write(const char* text, size_t length) {
     int row, column;
     get_cursor(row, column);
-    for (size_t i = 0; i < length; ++i) console_char(row, column, static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < length; ++i)
+        console_char(row, column, static_cast<uint8_t>(text[i]));
     set_cursor(row, column);
 }
 
-void console_print(const char* text) { console_write(text, strlen(text)); }
+void console_print(const char* text) {
+    console_write(text, strlen(text));
+}
 
 void console_printf(const char* format, ...) {
     va_list arguments;

@@ -13,7 +13,6 @@ void console_write(const char* text, size_t length);
 void console_print(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // set_cursor (row, column), then formatted text at the cursor.
-void write_at(int row, int column, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+void write_at(int row, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 }  // namespace peltra

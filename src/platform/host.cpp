@@ -6,8 +6,12 @@ namespace {
 Host* installed = nullptr;
 }
 
-Host& host() { return *installed; }
+Host& host() {
+    return *installed;
+}
 
-void install_host(Host* h) { installed = h; }
+void install_host(Host* h) {
+    installed = h;
+}
 
 }  // namespace peltra

@@ -29,7 +29,7 @@ struct BiosKey {
 // One open serial device. Created by Host::open_serial, closed by destruction
 // (which drops DTR and RTS and releases the port).
 class SerialLine {
-public:
+  public:
     virtual ~SerialLine() = default;
     // Applies a line option of the serial kit (1 speed code, 2 parity, 3 data bits code,
     // 4 stop bits, 9 CTS handshake); 0 when applied, non-zero when refused.
@@ -41,7 +41,7 @@ public:
 };
 
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Calendar time in whole seconds; never goes back while the program runs.

@@ -11,10 +11,12 @@ namespace {
 
 std::deque<BiosKey> queued;
 
-// Moves every key the host has decoded into the BIOS queue.
+// Takes the host's next key into the BIOS queue once the queue is empty. The host keeps
+// its own queue of typed keys, so none is lost; taking one at a time lets a test host
+// type each key only when the program looks for one.
 void take_host_keys() {
     BiosKey key;
-    while (host().poll_key(key)) queued.push_back(key);
+    if (queued.empty() && host().poll_key(key)) queued.push_back(key);
 }
 
 // Characters in the order of their scan codes, unshifted and shifted, from scan code 2 on.
@@ -37,7 +39,8 @@ uint8_t scan_code_for_character(uint8_t character) {
     if (character == 27) return 0x01;
     if (character == ' ') return 0x39;
     if (character == 8 || character == 9 || character == 13) return scan_in_rows(character);
-    if (character >= 1 && character <= 26) return scan_in_rows(static_cast<uint8_t>('a' + character - 1));
+    if (character >= 1 && character <= 26)
+        return scan_in_rows(static_cast<uint8_t>('a' + character - 1));
     if (character < 128) return scan_in_rows(character);
     return 0;
 }
@@ -49,9 +52,13 @@ uint8_t alt_scan_code(uint8_t character) {
     return letter ? scan_code_for_character(character) : 0;
 }
 
-BiosKey ordinary_key(uint8_t character) { return {character, scan_code_for_character(character)}; }
+BiosKey ordinary_key(uint8_t character) {
+    return {character, scan_code_for_character(character)};
+}
 
-BiosKey extended_key(uint8_t scan_code) { return {0, scan_code}; }
+BiosKey extended_key(uint8_t scan_code) {
+    return {0, scan_code};
+}
 
 BiosKey bios_wait_key() {
     take_host_keys();
@@ -75,8 +82,12 @@ bool bios_key_waiting(BiosKey& key) {
     return true;
 }
 
-bool keys_queued() { return !queued.empty(); }
+bool keys_queued() {
+    return !queued.empty();
+}
 
-void reset_keyboard() { queued.clear(); }
+void reset_keyboard() {
+    queued.clear();
+}
 
 }  // namespace peltra

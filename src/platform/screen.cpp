@@ -58,7 +58,8 @@ void blank_cells(int row, int column, int count) {
     if (!on_screen(row, column)) return;
     int first = row * screen_columns + column;
     int last = std::min(first + std::max(count, 0), screen_rows * screen_columns);
-    for (int i = first; i < last; ++i) screen.cells[i].character = ' ';
+    for (int i = first; i < last; ++i)
+        screen.cells[i].character = ' ';
     changed();
 }
 
@@ -67,7 +68,9 @@ void set_cursor_shape(int hidden, int, int, int) {
     changed();
 }
 
-bool cursor_hidden() { return screen.hidden; }
+bool cursor_hidden() {
+    return screen.hidden;
+}
 
 int get_video_state(int& mode, int& columns, int& page) {
     mode = 3;
@@ -93,7 +96,9 @@ void scroll_screen_up() {
     changed();
 }
 
-uint64_t screen_generation() { return screen.generation; }
+uint64_t screen_generation() {
+    return screen.generation;
+}
 
 void reset_screen() {
     screen = ScreenState{};

@@ -121,7 +121,8 @@ int flush_port_input(int port) {
 }
 
 void close_all_ports() {
-    for (Port& p : ports) p = Port{};
+    for (Port& p : ports)
+        p = Port{};
     last_opened = 0;
 }
 

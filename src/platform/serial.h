@@ -18,8 +18,7 @@ constexpr int serial_no_byte = 10;
 constexpr int serial_failure = 1;
 constexpr uint16_t serial_overflow_event = 0x0001;
 
-int open_port(int port, int receive_size, int transmit_size, int irq, int address,
-              uint8_t* buffer);
+int open_port(int port, int receive_size, int transmit_size, int irq, int address, uint8_t* buffer);
 int set_line_option(int port, int option, int value);
 int close_port(int port);
 int send_port_byte(int port, uint8_t byte);

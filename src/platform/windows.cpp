@@ -48,7 +48,8 @@ void save_beneath(Window& w) {
     Frame f = frame_of(w);
     w.saved_beneath.clear();
     for (int r = f.top; r <= f.bottom; ++r) {
-        for (int c = f.left; c <= f.right; ++c) w.saved_beneath.push_back(cell_at(r, c));
+        for (int c = f.left; c <= f.right; ++c)
+            w.saved_beneath.push_back(cell_at(r, c));
     }
 }
 
@@ -56,7 +57,8 @@ void restore_beneath(Window& w) {
     Frame f = frame_of(w);
     size_t i = 0;
     for (int r = f.top; r <= f.bottom; ++r) {
-        for (int c = f.left; c <= f.right; ++c) put_cell(r, c, w.saved_beneath[i++]);
+        for (int c = f.left; c <= f.right; ++c)
+            put_cell(r, c, w.saved_beneath[i++]);
     }
 }
 
@@ -84,7 +86,8 @@ void draw_cell(Window& w, int row, int column) {
 
 void draw_contents(Window& w) {
     for (int r = 0; r < w.rows; ++r) {
-        for (int c = 0; c < w.columns; ++c) draw_cell(w, r, c);
+        for (int c = 0; c < w.columns; ++c)
+            draw_cell(w, r, c);
     }
 }
 
@@ -189,20 +192,29 @@ Window* select_window(Window* window) {
     return selected;
 }
 
-Window* selected_window() { return selected; }
+Window* selected_window() {
+    return selected;
+}
 
 void write_window_char(uint8_t character, int foreground, int background) {
     if (selected == nullptr) return;
     Window& w = *selected;
     switch (character) {
-        case 7: host().bell(); return;
+        case 7:
+            host().bell();
+            return;
         case 8:
             if (w.cursor_column > 0) --w.cursor_column;
             break;
-        case 13: w.cursor_column = 0; break;
-        case 10: advance_row(w); break;
+        case 13:
+            w.cursor_column = 0;
+            break;
+        case 10:
+            advance_row(w);
+            break;
         default:
-            w.cell(w.cursor_row, w.cursor_column) = Cell{character, colour_attribute(w, foreground, background)};
+            w.cell(w.cursor_row, w.cursor_column) =
+                Cell{character, colour_attribute(w, foreground, background)};
             draw_cell(w, w.cursor_row, w.cursor_column);
             if (++w.cursor_column == w.columns) {
                 w.cursor_column = 0;
@@ -239,7 +251,9 @@ void scroll_window(int rows, int foreground, int background, bool downward) {
     shift_rows(*selected, rows, colour_attribute(*selected, foreground, background), downward);
 }
 
-bool window_shown(const Window* window) { return window != nullptr && window->shown; }
+bool window_shown(const Window* window) {
+    return window != nullptr && window->shown;
+}
 
 void window_cursor(const Window* window, int& row, int& column) {
     row = window->cursor_row;

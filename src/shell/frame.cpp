@@ -1,0 +1,129 @@
+#include "shell/frame.h"
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int port_window_rows = 20;
+constexpr int port_window_columns = 77;
+constexpr int border_colour = 15;
+
+// The maker's notice at the end of the title line: at most 35 characters from column 40.
+constexpr const char* makers_notice = "Corvane serial utility for Linux";
+
+WindowPlace port_window_place() {
+    WindowPlace place;
+    int mode, columns;
+    place.display_kind = get_video_state(mode, columns, place.page);
+    place.row = 2;
+    place.column = 1;
+    return place;
+}
+
+constexpr WindowBorder port_window_border{1, border_colour, 0};
+
+void hide_cursor() {
+    set_cursor_shape(1, 0, 0, 1);
+}
+
+}  // namespace
+
+void draw_title_bar() {
+    clear_screen();
+    hide_cursor();
+    set_cursor(0, 0);
+    if (active_port == 1) {
+        paint_chars(15, 1, ' ', 79);
+    } else {
+        paint_chars(0, 2, ' ', 79);
+    }
+    set_cursor(0, 1);
+    console_print("   PELTRA   V1.02");
+    console_printf("      Port: COM%d", active_port);
+    console_printf("      %s", makers_notice);
+}
+
+int create_port_window(int port) {
+    Window* window = create_window(port_window_rows, port_window_columns, normal_attribute);
+    if (window == nullptr) return 1;
+    current_port_window = window;
+    show_window(window, port_window_place(), port_window_border);
+    hide_port_window(port);
+    return 0;
+}
+
+void show_port_window() {
+    draw_title_bar();
+    current_port_window = port_window_slot[active_port == 1 ? 0 : 1];
+    if (redisplay_window(current_port_window) == nullptr) {
+        show_window(current_port_window, port_window_place(), port_window_border);
+    }
+    activate_window(current_port_window);
+    select_window(current_port_window);
+}
+
+void hide_port_window(int port) {
+    Window* window = hide_window(current_port_window);
+    if (window == nullptr) window = current_port_window;
+    port_window_slot[port == 1 ? 0 : 1] = window;
+}
+
+void draw_key_hints() {
+    blank_cells(24, 0, 80);
+    write_at(24, 0, "<F1> - HELP");
+    write_at(24, 40, "<F5> - Turn Capture ON ");
+    write_at(24, 65, "<F10> to EXIT");
+    hide_cursor();
+    activate_window(current_port_window);
+}
+
+int read_key(uint16_t& code) {
+    BiosKey key = bios_wait_key();
+    if (key.character == 0) {
+        code = key.scan_code;
+        return 0;
+    }
+    code = key.character;
+    return 1;
+}
+
+int key_waiting(uint8_t& character, uint16_t& scan_code) {
+    BiosKey key;
+    if (!bios_key_waiting(key)) return 0;
+    character = key.character;
+    scan_code = key.scan_code;
+    return 1;
+}
+
+int discard_keys() {
+    int count = 0;
+    uint8_t character;
+    uint16_t scan_code, code;
+    while (key_waiting(character, scan_code)) {
+        read_key(code);
+        ++count;
+    }
+    return count;
+}
+
+void error_beep() {
+    sound_tone(450, 9);
+}
+
+int wait_key_polling(uint16_t& code) {
+    uint8_t character;
+    uint16_t scan_code;
+    while (!key_waiting(character, scan_code))
+        poll_port();
+    return read_key(code);
+}
+
+}  // namespace peltra

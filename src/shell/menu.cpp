@@ -1,0 +1,120 @@
+#include "shell/menu.h"
+
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "terminal/terminal_mode.h"
+#include "transfer/transfers.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int menu_column = 17;
+
+void draw_menu() {
+    draw_title_bar();
+    screen_echo_off = false;
+    set_cursor(5, 35);
+    paint_chars(15, 0, ' ', 7);
+    console_print("OPTIONS");
+    write_at(7, menu_column, "1)  Communicate with the Corvane");
+    write_at(8, menu_column, "2)  DownLoad a Text File to the Corvane");
+    write_at(9, menu_column, "3)  DownLoad an EEPROM Dump File to the Corvane");
+    write_at(10, menu_column, "4)  UpLoad Corvane Button Contents to a Text File");
+    write_at(11, menu_column, "5)  UpLoad Corvane EEPROM Contents to a File");
+    if (port_switch_allowed) {
+        write_at(12, menu_column,
+                 active_port == 1 ? "6)  Change I/O Port From COM1 to COM2"
+                                  : "6)  Change I/O Port From COM2 to COM1");
+    }
+    write_at(14, menu_column, "0)  Exit to DOS");
+    set_cursor_shape(0, 12, 13, 1);
+}
+
+void print_prompt() {
+    write_at(17, 25, "Response : (1,2,3,4,5");
+    console_print(port_switch_allowed ? ",6 or 0) : " : " or 0) : ");
+}
+
+// The new port opens while the old one is still open, on the same serial_buffer: nothing
+// reads the old port between the two steps and its close discards what it had waiting,
+// so the block is never used by both ports at once.
+void switch_port() {
+    int16_t old_port = active_port;
+    active_port = static_cast<int16_t>(old_port == 1 ? 2 : 1);
+    if (open_and_configure_port(active_port) == 0) {
+        close_port(old_port);
+        select_window(port_window_slot[active_port - 1]);
+    } else {
+        error_beep();
+        active_port = old_port;
+    }
+}
+
+}  // namespace
+
+int open_and_configure_port(int port) {
+    int status = open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+    if (status != 0) return status;
+    set_line_option(port, 1, 6);
+    set_line_option(port, 2, 0);
+    set_line_option(port, 3, 3);
+    set_line_option(port, 4, 0);
+    set_line_option(port, 9, 0);
+    return 0;
+}
+
+int run_menu_option(int16_t option) {
+    switch (option) {
+        case 0:
+            menu_running = false;
+            return 1;
+        case 1:
+            show_port_window();
+            terminal_mode();
+            return 1;
+        case 2:
+            download_text_file();
+            return 1;
+        case 3:
+            download_eeprom_file();
+            return 1;
+        case 4:
+            upload_buttons();
+            return 1;
+        case 5:
+            upload_eeprom();
+            return 1;
+        case 6:
+            if (port_switch_allowed) {
+                switch_port();
+            } else {
+                error_beep();
+            }
+            return 1;
+        default:
+            error_beep();
+            return 0;
+    }
+}
+
+void menu_loop() {
+    while (menu_running) {
+        draw_menu();
+        int handled;
+        do {
+            print_prompt();
+            uint16_t code;
+            int ordinary = wait_key_polling(code);
+            poll_port();
+            handled = run_menu_option(ordinary ? static_cast<int16_t>(code - '0') : -1);
+        } while (handled == 0);
+    }
+}
+
+}  // namespace peltra

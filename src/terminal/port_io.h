@@ -1,0 +1,18 @@
+// The two primitives through which every operation talks to the device.
+#pragma once
+
+#include <cstdint>
+
+namespace peltra {
+
+// Sends one byte on the active port; a byte the full transmit queue refuses is lost.
+// Returns 0 always.
+int send_byte(uint8_t byte);
+
+// Takes one received byte and shows it in the selected window (bright white while
+// capture_on, not at all while screen_echo_off). Returns the byte widened with its sign
+// (0x80..0xFF become negative), or 0 when none was waiting: a received NUL cannot be told
+// from nothing.
+int16_t poll_port();
+
+}  // namespace peltra

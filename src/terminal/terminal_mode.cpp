@@ -1,0 +1,35 @@
+#include "terminal/terminal_mode.h"
+
+#include "help/help_menu.h"
+#include "platform/keyboard.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/capture.h"
+#include "terminal/port_io.h"
+
+namespace peltra {
+
+void terminal_mode() {
+    bool running = true;
+    draw_key_hints();
+    while (running) {
+        uint16_t code;
+        if (wait_key_polling(code)) {
+            send_byte(static_cast<uint8_t>(code));
+        } else if (code == scan::f10) {
+            running = false;
+        } else if (code == scan::f5) {
+            capture_to_file();
+        } else if (code == scan::f1) {
+            hide_port_window(active_port);
+            help_menu();
+            show_port_window();
+            draw_key_hints();
+        } else {
+            error_beep();
+        }
+    }
+    hide_port_window(active_port);
+}
+
+}  // namespace peltra

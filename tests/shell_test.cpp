@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/program_state.h"
+#include "shell/startup.h"
+#include "support/fake_host.h"
+
+namespace peltra {
+namespace {
+
+using testing::attribute_at;
+using testing::FakeHost;
+using testing::row_text;
+using testing::screen_shows;
+using testing::screen_text;
+using testing::ScriptedDevice;
+using testing::text_at;
+
+const std::string menu_lines[] = {
+    "1)  Communicate with the Corvane",
+    "2)  DownLoad a Text File to the Corvane",
+    "3)  DownLoad an EEPROM Dump File to the Corvane",
+    "4)  UpLoad Corvane Button Contents to a Text File",
+    "5)  UpLoad Corvane EEPROM Contents to a File",
+};
+
+struct ShellTest : ::testing::Test {
+    FakeHost host;
+    std::string menu_screen;  // the screen as it stood when the first key was typed
+
+    void remember_menu_then(BiosKey key) {
+        host.press_when(
+            [this] {
+                if (menu_screen.empty()) menu_screen = screen_text();
+                return true;
+            },
+            key);
+    }
+    void expect_title_bar(int port) {
+        uint8_t bar = port == 1 ? 0x1F : 0x20;
+        for (int c = 0; c < 79; ++c)
+            ASSERT_EQ(attribute_at(0, c), bar) << c;
+        EXPECT_EQ(attribute_at(0, 79), 0x07);
+        EXPECT_EQ(text_at(0, 1, 17), "   PELTRA   V1.02");
+        EXPECT_EQ(text_at(0, 18, 16), "      Port: COM" + std::to_string(port));
+        EXPECT_EQ(text_at(0, 34, 6), "      ");
+    }
+    void expect_menu(const std::string& option6) {
+        EXPECT_EQ(text_at(5, 35, 7), "OPTIONS");
+        EXPECT_EQ(attribute_at(5, 35), 0x0F);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(text_at(7 + i, 17, menu_lines[i].size()), menu_lines[i]);
+            EXPECT_EQ(attribute_at(7 + i, 17), 0x07);
+        }
+        EXPECT_EQ(text_at(12, 0, 80),
+                  std::string(17, ' ') + option6 + std::string(63 - option6.size(), ' '));
+        EXPECT_EQ(row_text(13), std::string(80, ' '));
+        EXPECT_EQ(text_at(14, 17, 15), "0)  Exit to DOS");
+        EXPECT_FALSE(cursor_hidden());
+    }
+};
+
+TEST_F(ShellTest, OnlyCom1) {
+    host.port(2).present = false;
+    host.press_when(
+        [this] {
+            expect_title_bar(1);
+            expect_menu("");
+            EXPECT_EQ(text_at(17, 25, 30), "Response : (1,2,3,4,5 or 0) : ");
+            int row, column;
+            get_cursor(row, column);
+            EXPECT_EQ(row, 17);
+            EXPECT_EQ(column, 55);
+            return true;
+        },
+        ordinary_key('0'));
+    run_peltra();
+    EXPECT_EQ(host.port(1).line_options,
+              (std::vector<std::pair<int, int>>{{1, 6}, {2, 0}, {3, 3}, {4, 0}, {9, 0}}));
+    EXPECT_FALSE(host.port(1).is_open);
+    for (int r = 0; r < 25; ++r)
+        EXPECT_EQ(row_text(r), std::string(80, ' '));
+    int row, column;
+    get_cursor(row, column);
+    EXPECT_EQ(row + column, 0);
+    EXPECT_FALSE(cursor_hidden());
+}
+
+TEST_F(ShellTest, OnlyCom2) {
+    host.port(1).present = false;
+    host.press_when(
+        [this] {
+            expect_title_bar(2);
+            expect_menu("");
+            return true;
+        },
+        ordinary_key('6'));  // not offered: beeps, menu redrawn unchanged
+    host.press(ordinary_key('0'));
+    run_peltra();
+    EXPECT_EQ(active_port, 2);
+    ASSERT_EQ(host.tones.size(), 1u);
+    EXPECT_EQ(host.tones[0].frequency_hz, 450);
+    EXPECT_EQ(host.tones[0].ticks, 9);
+    EXPECT_FALSE(host.port(2).is_open);
+}
+
+TEST_F(ShellTest, BothPortsSwitchTwice) {
+    host.press_when(
+        [this] {
+            expect_title_bar(1);
+            expect_menu("6)  Change I/O Port From COM1 to COM2");
+            EXPECT_EQ(text_at(17, 25, 32), "Response : (1,2,3,4,5,6 or 0) : ");
+            return true;
+        },
+        ordinary_key('6'));
+    host.press_when(
+        [this] {
+            expect_title_bar(2);
+            expect_menu("6)  Change I/O Port From COM2 to COM1");
+            EXPECT_TRUE(host.port(2).is_open);
+            EXPECT_FALSE(host.port(1).is_open);
+            return true;
+        },
+        ordinary_key('6'));
+    host.press_when(
+        [this] {
+            expect_title_bar(1);
+            EXPECT_TRUE(host.port(1).is_open);
+            EXPECT_FALSE(host.port(2).is_open);
+            return true;
+        },
+        ordinary_key('0'));
+    run_peltra();
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_TRUE(host.tones.empty());
+    EXPECT_EQ(host.port(2).opens, 2);  // the probe and the switch
+}
+
+TEST_F(ShellTest, FailedSwitchBeepsAndKeepsTheOldPort) {
+    host.press_when(
+        [this] {
+            host.port(2).present = false;  // unplugged after the probe
+            return true;
+        },
+        ordinary_key('6'));
+    host.press_when(
+        [this] {
+            expect_title_bar(1);
+            expect_menu("6)  Change I/O Port From COM1 to COM2");
+            EXPECT_TRUE(host.port(1).is_open);
+            return true;
+        },
+        ordinary_key('0'));
+    run_peltra();
+    EXPECT_EQ(host.tones.size(), 1u);
+    EXPECT_EQ(active_port, 1);
+}
+
+TEST_F(ShellTest, KeysThatAreNoOptionBeepAndLeaveTheScreen) {
+    const BiosKey invalid[] = {ordinary_key('7'),       ordinary_key('9'),
+                               ordinary_key('x'),       ordinary_key(13),
+                               ordinary_key(27),        extended_key(scan::f1),
+                               extended_key(scan::f10), extended_key(alt_scan_code('x')),
+                               ordinary_key('/')};
+    remember_menu_then(invalid[0]);
+    for (size_t i = 1; i < std::size(invalid); ++i)
+        host.press(invalid[i]);
+    std::string after;
+    host.press_when(
+        [&] {
+            after = screen_text();
+            return true;
+        },
+        ordinary_key('0'));
+    run_peltra();
+    EXPECT_EQ(host.tones.size(), std::size(invalid));
+    EXPECT_EQ(after, menu_screen);
+}
+
+TEST_F(ShellTest, NoPortMessageThenEnd) {
+    host.port(1).present = false;
+    host.port(2).present = false;
+    host.press_when(
+        [this] {
+            EXPECT_EQ(text_at(6, 20, 40), "No COM Port Found, Press any Key to EXIT");
+            EXPECT_EQ(attribute_at(0, 0), 0x20);
+            EXPECT_EQ(text_at(0, 18, 16), "      Port: COM0");
+            return true;
+        },
+        ordinary_key('x'));
+    run_peltra();
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_FALSE(screen_shows("No COM Port"));
+}
+
+TEST_F(ShellTest, BytesReceivedAtTheMenuWaitInThePortWindow) {
+    host.port(2).present = false;
+    ScriptedDevice device;
+    host.port(1).far_end = &device;
+    device.send_at(1'000'000, "hello");
+    host.press_when([&] { return host.now() > 2'000'000; }, ordinary_key('x'));
+    host.press_when(
+        [] {
+            EXPECT_FALSE(screen_shows("hello"));
+            return true;
+        },
+        ordinary_key('1'));
+    host.press_when(
+        [] {
+            EXPECT_EQ(text_at(2, 1, 5), "hello");
+            EXPECT_EQ(cell_at(1, 0).character, 0xDA);
+            EXPECT_EQ(attribute_at(1, 0), 0x0F);
+            EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
+            EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
+            EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
+            int row, column;
+            get_cursor(row, column);
+            EXPECT_EQ(row, 2);
+            EXPECT_EQ(column, 6);
+            return true;
+        },
+        extended_key(scan::f10));
+    host.type("0");
+    run_peltra();
+    EXPECT_EQ(host.keys_left(), 0u);
+}
+
+}  // namespace
+}  // namespace peltra

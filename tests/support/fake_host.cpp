@@ -1,0 +1,202 @@
+#include "support/fake_host.h"
+
+#include <algorithm>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/windows.h"
+#include "shell/program_state.h"
+
+namespace peltra::testing {
+
+namespace {
+
+class FakeLine : public SerialLine {
+  public:
+    FakeLine(FakePort& port, FakeHost& host) : port_(port), host_(host) { port_.is_open = true; }
+    ~FakeLine() override { port_.is_open = false; }
+
+    int set_line_option(int option, int value) override {
+        port_.line_options.emplace_back(option, value);
+        return 0;
+    }
+
+    size_t read_some(uint8_t* data, size_t size) override {
+        if (port_.far_end == nullptr) return 0;
+        std::vector<uint8_t> out;
+        if (inbox_.empty()) port_.far_end->take_output(host_.now(), out);
+        inbox_.insert(inbox_.end(), out.begin(), out.end());
+        size_t n = std::min(size, inbox_.size());
+        std::copy_n(inbox_.begin(), n, data);
+        inbox_.erase(inbox_.begin(), inbox_.begin() + static_cast<std::ptrdiff_t>(n));
+        return n;
+    }
+
+    bool write_byte(uint8_t byte) override {
+        if (port_.refuse_writes) return false;
+        port_.sent.push_back(static_cast<char>(byte));
+        if (port_.far_end) port_.far_end->receive(byte, host_.now());
+        return true;
+    }
+
+  private:
+    FakePort& port_;
+    FakeHost& host_;
+    std::deque<uint8_t> inbox_;
+};
+
+}  // namespace
+
+void ScriptedDevice::send_at(uint64_t at_us, const std::string& bytes) {
+    for (char c : bytes) {
+        Pending p{at_us, static_cast<uint8_t>(c)};
+        auto later = std::upper_bound(pending_.begin(), pending_.end(), at_us,
+                                      [](uint64_t t, const Pending& q) { return t < q.at_us; });
+        pending_.insert(later, p);
+    }
+}
+
+void ScriptedDevice::receive(uint8_t byte, uint64_t now_us) {
+    if (on_receive) on_receive(byte, now_us, *this);
+}
+
+std::optional<uint64_t> ScriptedDevice::next_output_time() const {
+    if (pending_.empty()) return std::nullopt;
+    return pending_.front().at_us;
+}
+
+size_t ScriptedDevice::take_output(uint64_t now_us, std::vector<uint8_t>& out) {
+    size_t n = 0;
+    while (!pending_.empty() && pending_.front().at_us <= now_us) {
+        out.push_back(pending_.front().byte);
+        pending_.pop_front();
+        ++n;
+    }
+    return n;
+}
+
+FakeHost::FakeHost() {
+    install_host(this);
+    close_all_ports();
+    reset_screen();
+    reset_windows();
+    reset_keyboard();
+    reset_program_state();
+}
+
+FakeHost::~FakeHost() {
+    close_all_ports();
+    reset_windows();
+    install_host(nullptr);
+}
+
+void FakeHost::type(const std::string& text) {
+    for (char c : text)
+        press(ordinary_key(static_cast<uint8_t>(c)));
+}
+
+void FakeHost::press(BiosKey key) {
+    keys_.push_back({key, nullptr});
+}
+
+void FakeHost::press_when(std::function<bool()> condition, BiosKey key) {
+    keys_.push_back({key, std::move(condition)});
+}
+
+void FakeHost::press_when_shown(const std::string& text, BiosKey key) {
+    press_when([text] { return screen_shows(text); }, key);
+}
+
+time_t FakeHost::calendar_seconds() {
+    return epoch + static_cast<time_t>(now_us_ / 1'000'000);
+}
+
+std::unique_ptr<SerialLine> FakeHost::open_serial(int number, int& status) {
+    FakePort& p = port(number);
+    if (!p.present || p.is_open) {
+        status = 2;
+        return nullptr;
+    }
+    ++p.opens;
+    status = 0;
+    return std::make_unique<FakeLine>(p, *this);
+}
+
+bool FakeHost::poll_key(BiosKey& key) {
+    if (keys_.empty()) return false;
+    if (keys_.front().condition && !keys_.front().condition()) return false;
+    key = keys_.front().key;
+    keys_.pop_front();
+    last_progress_us_ = now_us_;
+    return true;
+}
+
+std::optional<uint64_t> FakeHost::next_device_output() const {
+    std::optional<uint64_t> next;
+    for (const FakePort& p : ports_) {
+        if (!p.is_open || p.far_end == nullptr) continue;
+        auto t = p.far_end->next_output_time();
+        if (t && (!next || *t < *next)) next = t;
+    }
+    return next;
+}
+
+void FakeHost::advance_to(uint64_t us) {
+    now_us_ = std::max(now_us_, us);
+    if (now_us_ - last_progress_us_ > stall_limit_us) {
+        throw ProgramStalled("the program waits with nothing left to happen; keys left: " +
+                             std::to_string(keys_.size()) + "\n" + screen_text());
+    }
+}
+
+void FakeHost::wait_for_input(SerialLine*, int max_ms) {
+    auto next = next_device_output();
+    if (next && *next <= now_us_) return;
+    uint64_t until = now_us_ + static_cast<uint64_t>(max_ms) * 1000;
+    if (next && *next < until) {
+        until = *next;
+        last_progress_us_ = until;
+    }
+    advance_to(until);
+}
+
+void FakeHost::sleep_us(uint64_t us) {
+    last_progress_us_ = now_us_ + us;
+    advance_to(now_us_ + us);
+}
+
+void FakeHost::tone(int frequency_hz, int ticks) {
+    tones.push_back({frequency_hz, ticks, now_us_});
+}
+
+std::string row_text(int row) {
+    std::string text;
+    for (int c = 0; c < screen_columns; ++c)
+        text.push_back(static_cast<char>(cell_at(row, c).character));
+    return text;
+}
+
+std::string screen_text() {
+    std::string text;
+    for (int r = 0; r < screen_rows; ++r)
+        text += row_text(r) + "\n";
+    return text;
+}
+
+bool screen_shows(const std::string& text) {
+    for (int r = 0; r < screen_rows; ++r) {
+        if (row_text(r).find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+uint8_t attribute_at(int row, int column) {
+    return cell_at(row, column).attribute;
+}
+
+std::string text_at(int row, int column, int count) {
+    return row_text(row).substr(column, count);
+}
+
+}  // namespace peltra::testing
