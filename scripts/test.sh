@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every test: the unit and scenario suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the end-to-end suite in tmux against corvane-sim.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+jobs=$(nproc)
+build() {  # build DIR [cmake options...]
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+}
+
+build build
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+build build-sanitize -DPELTRA_SANITIZE=ON
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
+
+if [ -x e2e/run.sh ]; then
+    e2e/run.sh build
+fi
