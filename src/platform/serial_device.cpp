@@ -1,0 +1,146 @@
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/line_registry.h"
+#include "platform/serial.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
+constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+constexpr int modem_lines = TIOCM_DTR | TIOCM_RTS;
+
+int open_status(int error) {
+    if (error == ENOENT || error == ENOTDIR) return serial_no_such_device;
+    return serial_cannot_open;
+}
+
+// Checks that may refuse an opened descriptor; 0 when it is ours to use.
+int claim(int fd) {
+    if (!isatty(fd)) return serial_not_a_terminal;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return serial_cannot_open;
+    if (line_device_open(st.st_rdev)) return serial_open_here;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return serial_in_use;
+    return serial_done;
+}
+
+bool set_raw(int fd) {
+    termios t;
+    if (tcgetattr(fd, &t) != 0) return false;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD | HUPCL;
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Changes t for the option; the control flags it touches go to mask. False for an
+// unknown option or value.
+bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
+    switch (option) {
+        case 1:
+            if (value < 0 || value > 7) return false;
+            return cfsetispeed(&t, speeds[value]) == 0 && cfsetospeed(&t, speeds[value]) == 0;
+        case 2:
+            if (value < 0 || value > 2) return false;
+            mask = PARENB | PARODD;
+            t.c_cflag &= ~mask;
+            if (value == 1) t.c_cflag |= PARENB | PARODD;
+            if (value == 2) t.c_cflag |= PARENB;
+            return true;
+        case 3:
+            if (value < 0 || value > 3) return false;
+            mask = CSIZE;
+            t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[value];
+            return true;
+        case 4:
+            if (value < 0 || value > 1) return false;
+            mask = CSTOPB;
+            t.c_cflag = value ? t.c_cflag | CSTOPB : t.c_cflag & ~CSTOPB;
+            return true;
+        case 9:
+            mask = CRTSCTS;
+            t.c_cflag = value ? t.c_cflag | CRTSCTS : t.c_cflag & ~CRTSCTS;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+const char* serial_port_path(int port) {
+    if (port != 1 && port != 2) return nullptr;
+    const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
+    if (configured && *configured) return configured;
+    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status) {
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status = open_status(errno);
+        return nullptr;
+    }
+    status = claim(fd);
+    if (status == serial_done && !set_raw(fd)) status = serial_setup_failed;
+    if (status == serial_done && !register_line_fd(fd)) status = serial_open_here;
+    if (status != serial_done) {
+        close(fd);
+        return nullptr;
+    }
+    // A pseudo-terminal has no modem lines; the call then fails harmlessly.
+    ioctl(fd, TIOCMBIS, &modem_lines);
+    return std::unique_ptr<SerialDevice>(new SerialDevice(fd));
+}
+
+SerialDevice::~SerialDevice() {
+    forget_line_fd(fd_);
+    ioctl(fd_, TIOCMBIC, &modem_lines);
+    // Unsent bytes are dropped, as at a UART's close; draining them could hold close() for
+    // the driver's closing wait (30 s on a UART) with the device not listening.
+    tcflush(fd_, TCIOFLUSH);
+    close(fd_);
+}
+
+int SerialDevice::set_line_option(int option, int value) {
+    termios wanted;
+    if (tcgetattr(fd_, &wanted) != 0) return serial_failure;
+    tcflag_t mask = 0;
+    if (!apply_option(wanted, option, value, mask)) return serial_failure;
+    termios taken;
+    if (tcsetattr(fd_, TCSANOW, &wanted) != 0 || tcgetattr(fd_, &taken) != 0) {
+        return serial_failure;
+    }
+    bool same = (taken.c_cflag & mask) == (wanted.c_cflag & mask) &&
+                cfgetospeed(&taken) == cfgetospeed(&wanted) &&
+                cfgetispeed(&taken) == cfgetispeed(&wanted);
+    return same ? serial_done : serial_failure;
+}
+
+size_t SerialDevice::read_some(uint8_t* data, size_t size) {
+    ssize_t got = read(fd_, data, size);
+    if (got > 0) return static_cast<size_t>(got);
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) hung_up_ = true;
+    return 0;
+}
+
+bool SerialDevice::write_byte(uint8_t byte) {
+    return write(fd_, &byte, 1) == 1;
+}
+
+}  // namespace peltra

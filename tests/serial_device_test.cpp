@@ -1,0 +1,274 @@
+#include "platform/serial_device.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/line_registry.h"
+
+namespace peltra {
+namespace {
+
+// Long enough for the pty to pass bytes across on a loaded machine; a passing test
+// never waits this long.
+constexpr int settle_ms = 2000;
+
+// COM1 aimed at the slave side of a fresh pseudo-terminal; the test plays the device on
+// the master side.
+struct SerialDeviceTest : ::testing::Test {
+    int master = -1;
+    std::string slave_path;
+
+    void SetUp() override {
+        int slave = -1;
+        char name[256];
+        ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+        close(slave);
+        slave_path = name;
+        setenv("PELTRA_COM1", name, 1);
+    }
+    void TearDown() override {
+        unsetenv("PELTRA_COM1");
+        if (master >= 0) close(master);
+    }
+
+    std::unique_ptr<SerialLine> open_com1(int& status) {
+        return SerialDevice::open(serial_port_path(1), status);
+    }
+    std::unique_ptr<SerialLine> open_com1() {
+        int status = -1;
+        auto line = open_com1(status);
+        EXPECT_EQ(status, 0);
+        return line;
+    }
+    termios device_settings() {
+        termios t{};
+        EXPECT_EQ(tcgetattr(master, &t), 0);  // a pty master reports its slave's settings
+        return t;
+    }
+    std::vector<uint8_t> read_from_line(SerialLine& line, size_t wanted) {
+        std::vector<uint8_t> got;
+        auto& device = static_cast<SerialDevice&>(line);
+        while (got.size() < wanted) {
+            pollfd p{device.wait_descriptor(), POLLIN, 0};
+            if (poll(&p, 1, settle_ms) <= 0) break;
+            uint8_t chunk[64];
+            size_t n = line.read_some(chunk, sizeof chunk);
+            got.insert(got.end(), chunk, chunk + n);
+        }
+        return got;
+    }
+    std::vector<uint8_t> read_from_master(size_t wanted) {
+        std::vector<uint8_t> got;
+        while (got.size() < wanted) {
+            pollfd p{master, POLLIN, 0};
+            if (poll(&p, 1, settle_ms) <= 0) break;
+            uint8_t chunk[64];
+            ssize_t n = read(master, chunk, sizeof chunk);
+            if (n <= 0) break;
+            got.insert(got.end(), chunk, chunk + n);
+        }
+        return got;
+    }
+};
+
+// Bytes a cooked terminal would act on: NUL, Ctrl-C, XON, XOFF, CR, LF, ESC, DEL, 0xFF.
+const std::vector<uint8_t> awkward_bytes = {0x00, 0x03, 0x11, 0x13, 0x0D,
+                                            0x0A, 0x1B, 0x7F, 0xFF, 'A'};
+
+TEST_F(SerialDeviceTest, RunsAtTheProgramsLineSettings) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->set_line_option(1, 6), 0);
+    EXPECT_EQ(line->set_line_option(2, 0), 0);
+    EXPECT_EQ(line->set_line_option(3, 3), 0);
+    EXPECT_EQ(line->set_line_option(4, 0), 0);
+    EXPECT_EQ(line->set_line_option(9, 0), 0);
+
+    termios t = device_settings();
+    EXPECT_EQ(cfgetospeed(&t), B4800);
+    EXPECT_EQ(cfgetispeed(&t), B4800);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(t.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(t.c_cflag & HUPCL, 0u);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL | INLCR | ISTRIP), 0u);
+    EXPECT_EQ(t.c_oflag & OPOST, 0u);
+}
+
+TEST_F(SerialDeviceTest, SetsAndRefusesOptions) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->set_line_option(1, 0), 0);
+    termios t = device_settings();
+    EXPECT_EQ(cfgetospeed(&t), B110);
+    EXPECT_EQ(line->set_line_option(9, 1), 0);
+    EXPECT_NE(device_settings().c_cflag & CRTSCTS, 0u);
+    EXPECT_EQ(line->set_line_option(4, 1), 0);
+    EXPECT_NE(device_settings().c_cflag & CSTOPB, 0u);
+
+    struct Refused {
+        int option, value;
+    };
+    const Refused refused[] = {{1, 8}, {1, -1}, {2, 3}, {3, 4}, {4, 2}, {5, 0}, {0, 0}};
+    for (const Refused& r : refused) {
+        EXPECT_NE(line->set_line_option(r.option, r.value), 0) << r.option << " " << r.value;
+    }
+    // A pseudo-terminal always runs 8 bits without parity: the setting does not take,
+    // and reading it back says so.
+    EXPECT_NE(line->set_line_option(2, 1), 0);
+    EXPECT_NE(line->set_line_option(3, 2), 0);
+}
+
+TEST_F(SerialDeviceTest, CarriesEveryByteBothWays) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(write(master, awkward_bytes.data(), awkward_bytes.size()),
+              static_cast<ssize_t>(awkward_bytes.size()));
+    EXPECT_EQ(read_from_line(*line, awkward_bytes.size()), awkward_bytes);
+
+    for (uint8_t byte : awkward_bytes)
+        EXPECT_TRUE(line->write_byte(byte));
+    EXPECT_EQ(read_from_master(awkward_bytes.size()), awkward_bytes);
+
+    uint8_t none[8];
+    EXPECT_EQ(line->read_some(none, sizeof none), 0u);
+}
+
+// Setting the line must not discard what the device has already sent.
+TEST_F(SerialDeviceTest, KeepsWaitingInputWhenTheLineIsSet) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    ASSERT_EQ(write(master, "ready", 5), 5);
+    pollfd p{static_cast<SerialDevice&>(*line).wait_descriptor(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, settle_ms), 1);
+    EXPECT_EQ(line->set_line_option(1, 6), 0);
+    EXPECT_EQ(read_from_line(*line, 5), (std::vector<uint8_t>{'r', 'e', 'a', 'd', 'y'}));
+}
+
+TEST_F(SerialDeviceTest, RefusesADeviceItCannotHave) {
+    auto first = open_com1();
+    ASSERT_NE(first, nullptr);
+    int status = 0;
+    EXPECT_EQ(open_com1(status), nullptr);
+    EXPECT_EQ(status, serial_open_here);
+
+    // The same device under another name is still the same device.
+    std::string link = ::testing::TempDir() + "peltra_com_link";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(slave_path.c_str(), link.c_str()), 0);
+    EXPECT_EQ(SerialDevice::open(link.c_str(), status), nullptr);
+    EXPECT_EQ(status, serial_open_here);
+    unlink(link.c_str());
+
+    first.reset();
+    EXPECT_NE(open_com1(), nullptr);
+}
+
+TEST_F(SerialDeviceTest, RefusesADeviceLockedElsewhere) {
+    int other = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    int status = 0;
+    EXPECT_EQ(open_com1(status), nullptr);
+    EXPECT_EQ(status, serial_in_use);
+    close(other);
+    EXPECT_NE(open_com1(), nullptr);
+}
+
+TEST_F(SerialDeviceTest, HoldsTheLockWhileOpen) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    int other = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    line.reset();
+    EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    close(other);
+}
+
+TEST(SerialDevice, RefusesWhatIsNoSerialDevice) {
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/nonexistent/ttyS9", serial_no_such_device},
+        {"/dev/null", serial_not_a_terminal},
+    };
+    for (const Case& c : cases) {
+        int status = 0;
+        EXPECT_EQ(SerialDevice::open(c.path, status), nullptr) << c.path;
+        EXPECT_EQ(status, c.status) << c.path;
+    }
+}
+
+TEST_F(SerialDeviceTest, RefusesADeviceItMayNotOpen) {
+    ASSERT_EQ(chmod(slave_path.c_str(), 0), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Root opens any file whatever its mode; the check is for an ordinary user.
+        if (geteuid() == 0 && setuid(65534) != 0) _exit(100);
+        int status = 0;
+        bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
+        _exit(refused ? status : 99);
+    }
+    int outcome = 0;
+    ASSERT_EQ(waitpid(child, &outcome, 0), child);
+    ASSERT_TRUE(WIFEXITED(outcome));
+    EXPECT_EQ(WEXITSTATUS(outcome), serial_cannot_open);
+}
+
+TEST(SerialDevice, PortTableFollowsTheEnvironment) {
+    unsetenv("PELTRA_COM1");
+    unsetenv("PELTRA_COM2");
+    EXPECT_STREQ(serial_port_path(1), "/dev/ttyS0");
+    EXPECT_STREQ(serial_port_path(2), "/dev/ttyS1");
+    setenv("PELTRA_COM2", "/dev/ttyUSB0", 1);
+    EXPECT_STREQ(serial_port_path(2), "/dev/ttyUSB0");
+    unsetenv("PELTRA_COM2");
+    EXPECT_EQ(serial_port_path(3), nullptr);
+}
+
+// A device that goes away (here: the far end of the pty closes) reads as silent, and
+// stops being waited on, since its descriptor would report ready forever.
+TEST_F(SerialDeviceTest, AVanishedDeviceIsSilent) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    auto& device = static_cast<SerialDevice&>(*line);
+    ASSERT_EQ(write(master, "x", 1), 1);
+    EXPECT_EQ(read_from_line(*line, 1), std::vector<uint8_t>{'x'});
+    close(master);
+    master = -1;
+    uint8_t buffer[16];
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(line->read_some(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(device.wait_descriptor(), -1);
+    EXPECT_FALSE(line->write_byte('y'));
+}
+
+// The signal path hangs up and closes every open line without the objects that own them.
+TEST(LineRegistry, HangsUpEveryRecordedLine) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ASSERT_TRUE(register_line_fd(slave));
+    hang_up_lines_now();
+    EXPECT_EQ(fcntl(slave, F_GETFD), -1);
+    EXPECT_FALSE(line_device_open(0));
+    close(master);
+}
+
+}  // namespace
+}  // namespace peltra
