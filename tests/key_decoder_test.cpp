@@ -1,0 +1,159 @@
+#include "platform/key_decoder.h"
+
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/curses_keys.h"
+
+namespace peltra {
+namespace {
+
+// One thing the terminal delivered: a character, or a named key.
+struct Input {
+    uint64_t at_us;
+    bool named;
+    char32_t character;
+    NamedKey key;
+};
+
+Input typed(char32_t character, uint64_t at_us = 0) {
+    return {at_us, false, character, NamedKey::f1};
+}
+Input pressed(NamedKey key, uint64_t at_us = 0) {
+    return {at_us, true, 0, key};
+}
+
+struct DecoderCase {
+    const char* name;
+    std::vector<Input> inputs;
+    uint64_t settled_at_us;  // when the keys are collected
+    std::vector<BiosKey> keys;
+};
+
+std::vector<BiosKey> decode(const std::vector<Input>& inputs, uint64_t settled_at_us) {
+    KeyDecoder decoder;
+    for (const Input& input : inputs) {
+        if (input.named) {
+            decoder.feed_named_key(input.key, input.at_us);
+        } else {
+            decoder.feed_character(input.character, input.at_us);
+        }
+    }
+    decoder.release_due(settled_at_us);
+    std::vector<BiosKey> keys;
+    BiosKey key;
+    while (decoder.take(key))
+        keys.push_back(key);
+    return keys;
+}
+
+constexpr uint64_t later = 1000000;
+
+TEST(KeyDecoder, GivesTheBiosPairOfEachKey) {
+    const DecoderCase cases[] = {
+        {"question mark", {typed('?')}, later, {{'?', 0x35}}},
+        {"F5 shares 0x3F with '?'", {pressed(NamedKey::f5)}, later, {{0, 0x3F}}},
+        {"D", {typed('D')}, later, {{'D', 0x20}}},
+        {"F10 shares 0x44 with 'D'", {pressed(NamedKey::f10)}, later, {{0, 0x44}}},
+        {"semicolon", {typed(';')}, later, {{';', 0x27}}},
+        {"F1 shares 0x3B with ';'", {pressed(NamedKey::f1)}, later, {{0, 0x3B}}},
+        {"Enter", {typed('\r')}, later, {{13, 0x1C}}},
+        {"keypad Enter", {pressed(NamedKey::enter)}, later, {{13, 0x1C}}},
+        {"Backspace as DEL", {typed(127)}, later, {{8, 0x0E}}},
+        {"Backspace as BS", {typed(8)}, later, {{8, 0x0E}}},
+        {"Backspace as a key", {pressed(NamedKey::backspace)}, later, {{8, 0x0E}}},
+        {"Tab", {typed('\t')}, later, {{9, 0x0F}}},
+        {"Ctrl-C is a key", {typed(3)}, later, {{3, 0x2E}}},
+        {"Ctrl-A", {typed(1)}, later, {{1, 0x1E}}},
+        {"Ctrl-@", {typed(0)}, later, {{0, 0x03}}},
+        {"space", {typed(' ')}, later, {{' ', 0x39}}},
+        {"e acute typed", {typed(U'é')}, later, {{0x82, 0}}},
+        {"a box line typed", {typed(U'─')}, later, {{0xC4, 0}}},
+        {"a character with no byte", {typed(U'€')}, later, {}},
+        {"a picture character is not a control code", {typed(U'☺')}, later, {}},
+    };
+    for (const DecoderCase& c : cases) {
+        EXPECT_EQ(decode(c.inputs, c.settled_at_us), c.keys) << c.name;
+    }
+}
+
+TEST(KeyDecoder, TellsAltFromEscByTime) {
+    const DecoderCase cases[] = {
+        {"Alt+x", {typed(27, 0), typed('x', 1000)}, later, {{0, 0x2D}}},
+        {"Alt+X", {typed(27, 0), typed('X', 1000)}, later, {{0, 0x2D}}},
+        {"Alt+1", {typed(27, 0), typed('1', 29000)}, later, {{0, 0x78}}},
+        {"Alt+0", {typed(27, 0), typed('0', 0)}, later, {{0, 0x81}}},
+        {"lone ESC", {typed(27, 0)}, escape_pairing_us, {{27, 0x01}}},
+        {"ESC then a letter too late",
+         {typed(27, 0), typed('x', 30000)},
+         later,
+         {{27, 0x01}, {'x', 0x2D}}},
+        {"ESC then a non-letter",
+         {typed(27, 0), typed('[', 1000)},
+         later,
+         {{27, 0x01}, {'[', 0x1A}}},
+        {"ESC then a function key",
+         {typed(27, 0), pressed(NamedKey::f1, 1000)},
+         later,
+         {{27, 0x01}, {0, 0x3B}}},
+        {"ESC ESC x",
+         {typed(27, 0), typed(27, 1000), typed('x', 2000)},
+         later,
+         {{27, 0x01}, {0, 0x2D}}},
+        {"letters after Alt+x are plain",
+         {typed(27, 0), typed('x', 0), typed('y', 0)},
+         later,
+         {{0, 0x2D}, {'y', 0x15}}},
+    };
+    for (const DecoderCase& c : cases) {
+        EXPECT_EQ(decode(c.inputs, c.settled_at_us), c.keys) << c.name;
+    }
+}
+
+TEST(KeyDecoder, HoldsAnEscUntilItsDeadline) {
+    KeyDecoder decoder;
+    uint64_t deadline = 0;
+    EXPECT_FALSE(decoder.escape_deadline(deadline));
+    decoder.feed_character(27, 5000);
+    ASSERT_TRUE(decoder.escape_deadline(deadline));
+    EXPECT_EQ(deadline, 5000 + escape_pairing_us);
+
+    BiosKey key;
+    decoder.release_due(deadline - 1);
+    EXPECT_FALSE(decoder.take(key));
+    decoder.release_due(deadline);
+    ASSERT_TRUE(decoder.take(key));
+    EXPECT_EQ(key, (BiosKey{27, 0x01}));
+    EXPECT_FALSE(decoder.escape_deadline(deadline));
+}
+
+// The curses codes that tmux and xterm deliver, all the way to the BIOS pair.
+TEST(KeyDecoder, MapsCursesKeysToScanCodes) {
+    struct CursesCase {
+        int code;
+        BiosKey key;
+    };
+    const CursesCase cases[] = {
+        {KEY_F(1), {0, 0x3B}},  {KEY_F(2), {0, 0x3C}},      {KEY_F(3), {0, 0x3D}},
+        {KEY_F(4), {0, 0x3E}},  {KEY_F(5), {0, 0x3F}},      {KEY_F(6), {0, 0x40}},
+        {KEY_F(7), {0, 0x41}},  {KEY_F(8), {0, 0x42}},      {KEY_F(9), {0, 0x43}},
+        {KEY_F(10), {0, 0x44}}, {KEY_F(11), {0, 0x85}},     {KEY_F(12), {0, 0x86}},
+        {KEY_HOME, {0, 0x47}},  {KEY_UP, {0, 0x48}},        {KEY_PPAGE, {0, 0x49}},
+        {KEY_LEFT, {0, 0x4B}},  {KEY_RIGHT, {0, 0x4D}},     {KEY_END, {0, 0x4F}},
+        {KEY_DOWN, {0, 0x50}},  {KEY_NPAGE, {0, 0x51}},     {KEY_IC, {0, 0x52}},
+        {KEY_DC, {0, 0x53}},    {KEY_BACKSPACE, {8, 0x0E}}, {KEY_ENTER, {13, 0x1C}},
+        {KEY_BTAB, {0, 0x0F}},
+    };
+    for (const CursesCase& c : cases) {
+        NamedKey named;
+        ASSERT_TRUE(named_key_for_curses(c.code, named)) << c.code;
+        EXPECT_EQ(decode({pressed(named)}, later), std::vector<BiosKey>{c.key}) << c.code;
+    }
+    NamedKey unused;
+    EXPECT_FALSE(named_key_for_curses(KEY_MOUSE, unused));
+}
+
+}  // namespace
+}  // namespace peltra
