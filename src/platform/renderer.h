@@ -1,0 +1,39 @@
+// Copies the 80 x 25 grid to the user's terminal with ncursesw. Every cell goes out as the
+// glyph of its code page 437 byte, so bytes from the device (ESC, 0x9B, BEL) can never act
+// on the user's terminal. Drawing costs time, so it happens when the program is about to
+// wait and, while it is busy, at most every draw_interval_us.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace peltra {
+
+constexpr uint64_t draw_interval_us = 20000;
+
+class Renderer {
+  public:
+    // Sets up colours; call once the curses session has started.
+    void start();
+    // Draws when the grid changed since the last draw, or after a resize.
+    void draw_if_changed(uint64_t now_us);
+    // The same, unless the last draw was less than draw_interval_us ago.
+    void draw_if_due(uint64_t now_us);
+    // The terminal changed size: the next draw repaints everything.
+    void resized();
+
+  private:
+    void draw_grid();
+    void draw_row(int row);
+    void draw_size_notice();
+    void place_cursor();
+
+    std::array<wchar_t, 256> glyphs_{};
+    bool colours_ = false;
+    bool sixteen_colours_ = false;
+    bool repaint_ = true;
+    uint64_t drawn_generation_ = 0;
+    uint64_t last_draw_us_ = 0;
+};
+
+}  // namespace peltra

@@ -1,0 +1,103 @@
+#include "platform/terminal_host.h"
+
+#include <curses.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/curses_keys.h"
+#include "platform/serial_device.h"
+#include "platform/terminal_session.h"
+
+namespace peltra {
+
+bool TerminalHost::start() {
+    if (!start_terminal_session()) return false;
+    renderer_.start();
+    return true;
+}
+
+time_t TerminalHost::calendar_seconds() {
+    return time(nullptr);
+}
+
+uint64_t TerminalHost::monotonic_us() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
+    const char* path = serial_port_path(port);
+    if (path == nullptr) {
+        status = serial_no_such_device;
+        return nullptr;
+    }
+    return SerialDevice::open(path, status);
+}
+
+void TerminalHost::drain_terminal() {
+    wint_t input;
+    int kind;
+    while ((kind = get_wch(&input)) != ERR) {
+        uint64_t now = monotonic_us();
+        NamedKey key;
+        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
+            renderer_.resized();
+        } else if (kind == KEY_CODE_YES) {
+            if (named_key_for_curses(static_cast<int>(input), key))
+                decoder_.feed_named_key(key, now);
+        } else {
+            decoder_.feed_character(static_cast<char32_t>(input), now);
+        }
+    }
+    decoder_.release_due(monotonic_us());
+}
+
+bool TerminalHost::poll_key(BiosKey& key) {
+    drain_terminal();
+    return decoder_.take(key);
+}
+
+// The wait ends in time to let a held ESC out as the Esc key.
+int TerminalHost::wait_limit_ms(int max_ms) {
+    uint64_t deadline;
+    if (!decoder_.escape_deadline(deadline)) return max_ms;
+    uint64_t now = monotonic_us();
+    if (deadline <= now) return 0;
+    uint64_t left_ms = (deadline - now + 999) / 1000;
+    return left_ms < static_cast<uint64_t>(max_ms) ? static_cast<int>(left_ms) : max_ms;
+}
+
+void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
+    renderer_.draw_if_changed(monotonic_us());
+    drain_terminal();
+    if (decoder_.has_keys()) return;
+    auto* device = dynamic_cast<SerialDevice*>(line);
+    pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (device) watched[1].fd = device->wait_descriptor();
+    if (poll(watched, 2, wait_limit_ms(max_ms)) <= 0) return;
+    if (device && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL))) device->mark_hung_up();
+}
+
+void TerminalHost::screen_changed() {
+    renderer_.draw_if_due(monotonic_us());
+}
+
+void TerminalHost::sleep_us(uint64_t us) {
+    renderer_.draw_if_changed(monotonic_us());
+    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+void TerminalHost::bell() {
+    beep();
+}
+
+void TerminalHost::tone(int, int) {
+    beep();
+}
+
+}  // namespace peltra

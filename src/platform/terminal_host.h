@@ -1,0 +1,37 @@
+// The real host: the user's terminal through ncursesw, termios serial devices, the system
+// clocks. Waiting blocks in poll() on the terminal and the watched serial line, so an idle
+// program costs almost no CPU while a key or a byte still wakes it at once.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/key_decoder.h"
+#include "platform/renderer.h"
+
+namespace peltra {
+
+class TerminalHost : public Host {
+  public:
+    // Starts the terminal session (see terminal_session.h) and the renderer; false when
+    // there is no terminal to run on.
+    bool start();
+
+    time_t calendar_seconds() override;
+    uint64_t monotonic_us() override;
+    std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
+    bool poll_key(BiosKey& key) override;
+    void wait_for_input(SerialLine* line, int max_ms) override;
+    void screen_changed() override;
+    void sleep_us(uint64_t us) override;
+    void bell() override;
+    void tone(int frequency_hz, int ticks) override;
+
+  private:
+    // Moves everything the terminal has delivered into the decoder.
+    void drain_terminal();
+    int wait_limit_ms(int max_ms);
+
+    KeyDecoder decoder_;
+    Renderer renderer_;
+};
+
+}  // namespace peltra

@@ -1,0 +1,148 @@
+#include "platform/terminal_session.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/line_registry.h"
+
+namespace peltra {
+
+namespace {
+
+using Undo = void (*)();
+constexpr int undo_capacity = 8;
+Undo undo_stack[undo_capacity];
+int undo_count = 0;
+
+void push_undo(Undo undo) {
+    undo_stack[undo_count++] = undo;
+}
+
+constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
+                           SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+constexpr int signal_count = sizeof signals / sizeof signals[0];
+struct sigaction previous_actions[signal_count];
+
+// What the signal handler needs, captured while it was still safe to ask for it.
+struct EmergencyRestore {
+    termios modes;
+    char leave[256];
+    size_t leave_length = 0;
+};
+EmergencyRestore emergency;
+volatile sig_atomic_t session_active = 0;
+char alternate_stack[64 * 1024];
+
+void use_utf8_locale() {
+    setlocale(LC_ALL, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// Appends a terminfo string without its padding ("$<5>"), which only tputs understands.
+void capture(const char* capability) {
+    const char* text = tigetstr(capability);
+    if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+    for (const char* p = text; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* close = std::strchr(p, '>');
+            if (close) {
+                p = close;
+                continue;
+            }
+        }
+        if (emergency.leave_length + 1 < sizeof emergency.leave) {
+            emergency.leave[emergency.leave_length++] = *p;
+        }
+    }
+}
+
+void capture_leave_strings() {
+    constexpr const char* capabilities[] = {"sgr0", "cnorm", "rmkx", "rmcup"};
+    for (const char* capability : capabilities)
+        capture(capability);
+}
+
+void restore_from_signal() {
+    if (!session_active) return;
+    session_active = 0;
+    ssize_t ignored = write(STDOUT_FILENO, emergency.leave, emergency.leave_length);
+    (void)ignored;
+    tcsetattr(STDOUT_FILENO, TCSANOW, &emergency.modes);
+}
+
+void on_signal(int signal_number) {
+    restore_from_signal();
+    hang_up_lines_now();
+    // SA_RESETHAND has put the default action back; the signal, blocked while this
+    // handler runs, is delivered again once it returns and ends the program.
+    raise(signal_number);
+}
+
+void end_curses() {
+    session_active = 0;
+    endwin();
+}
+
+void install_signal_handlers() {
+    stack_t stack{};
+    stack.ss_sp = alternate_stack;
+    stack.ss_size = sizeof alternate_stack;
+    sigaltstack(&stack, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    for (int i = 0; i < signal_count; ++i)
+        sigaction(signals[i], &action, &previous_actions[i]);
+}
+
+void remove_signal_handlers() {
+    for (int i = 0; i < signal_count; ++i)
+        sigaction(signals[i], &previous_actions[i], nullptr);
+}
+
+void configure_curses() {
+    raw();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    nodelay(stdscr, TRUE);
+    set_escdelay(25);
+}
+
+}  // namespace
+
+bool start_terminal_session() {
+    static bool exit_hook = false;
+    if (undo_count > 0) return true;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    use_utf8_locale();
+    if (tcgetattr(STDOUT_FILENO, &emergency.modes) != 0) return false;
+    if (newterm(nullptr, stdout, stdin) == nullptr) return false;
+    push_undo(end_curses);
+    emergency.leave_length = 0;
+    capture_leave_strings();
+    configure_curses();
+    session_active = 1;
+    install_signal_handlers();
+    push_undo(remove_signal_handlers);
+    // A way out through exit() must not leave the terminal raw either.
+    if (!exit_hook) exit_hook = std::atexit(restore_terminal) == 0;
+    return true;
+}
+
+void restore_terminal() {
+    while (undo_count > 0)
+        undo_stack[--undo_count]();
+}
+
+}  // namespace peltra
