@@ -37,7 +37,8 @@ class Pane:
                 self._tmux("send-keys", "-l", key)
 
     def text(self):
-        return self._tmux("capture-pane", "-p").stdout.split("\n")
+        # -N keeps the blanks at the end of a row, such as the one that ends a prompt.
+        return self._tmux("capture-pane", "-p", "-N").stdout.split("\n")
 
     def row(self, r):
         rows = self.text()
