@@ -71,8 +71,8 @@ int TerminalHost::wait_limit_ms(int max_ms) {
 }
 
 void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
-    renderer_.draw_if_changed(monotonic_us());
     drain_terminal();
+    renderer_.draw_if_changed(monotonic_us());
     if (decoder_.has_keys()) return;
     auto* device = dynamic_cast<SerialDevice*>(line);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
