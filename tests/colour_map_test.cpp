@@ -14,11 +14,16 @@ TEST(ColourMap, DrawsDosColoursInCursesOrder) {
     };
     const PenCase cases[] = {
         {0x1F, true, 15, 4, false},  // bright white on blue: the COM1 title bar
-        {0x1F, false, 7, 4, true},  {0x20, true, 0, 2, false},  // black on green: the COM2 title
-                                                                // bar
-        {0x07, true, 7, 0, false},  {0x0F, true, 15, 0, false}, {0x0F, false, 7, 0, true},
+        {0x1F, false, 7, 4, true},
+        {0x20, true, 0, 2, false},  // black on green: the COM2 title
+                                    // bar
+        {0x07, true, 7, 0, false},
+        {0x0F, true, 15, 0, false},
+        {0x0F, false, 7, 0, true},
         {0x4E, true, 11, 1, false},  // yellow on red
-        {0x03, true, 6, 0, false},  {0x06, true, 3, 0, false},  {0x05, true, 5, 0, false},
+        {0x03, true, 6, 0, false},
+        {0x06, true, 3, 0, false},
+        {0x05, true, 5, 0, false},
         {0x9F, true, 15, 4, false},  // the blink bit leaves the background's base colour
         {0xF0, true, 0, 7, false},
     };
