@@ -7,7 +7,7 @@
 namespace peltra {
 
 // How long one idle moment may block at most, in milliseconds.
-constexpr int idle_wait_ms = 20;
+constexpr int idle_wait_ms = 250;
 
 // Waits for input unless a key or a received byte is already queued in the platform.
 void idle_wait();

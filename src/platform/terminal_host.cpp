@@ -3,6 +3,7 @@
 #include <curses.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -60,8 +61,12 @@ bool TerminalHost::poll_key(BiosKey& key) {
     return decoder_.take(key);
 }
 
-// The wait ends in time to let a held ESC out as the Esc key.
+// The wait ends in time to let a held ESC out as the Esc key, and just after the calendar
+// clock's next second, so time-outs counted in whole seconds end on time.
 int TerminalHost::wait_limit_ms(int max_ms) {
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    max_ms = std::min(max_ms, static_cast<int>((999'999'999 - wall.tv_nsec) / 1'000'000) + 1);
     uint64_t deadline;
     if (!decoder_.escape_deadline(deadline)) return max_ms;
     uint64_t now = monotonic_us();

@@ -153,7 +153,9 @@ void FakeHost::advance_to(uint64_t us) {
 void FakeHost::wait_for_input(SerialLine*, int max_ms) {
     auto next = next_device_output();
     if (next && *next <= now_us_) return;
-    uint64_t until = now_us_ + static_cast<uint64_t>(max_ms) * 1000;
+    // Like the real host, a wait ends just after the calendar clock's next second.
+    uint64_t next_second = (now_us_ / 1'000'000 + 1) * 1'000'000;
+    uint64_t until = std::min(now_us_ + static_cast<uint64_t>(max_ms) * 1000, next_second);
     if (next && *next < until) {
         until = *next;
         last_progress_us_ = until;
