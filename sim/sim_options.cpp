@@ -1,0 +1,81 @@
+#include "sim_options.h"
+
+#include <charconv>
+
+namespace corvane {
+
+const char* const sim_usage =
+    "usage: corvane-sim [--link PATH] [--buttons N] [--eeprom FILE.hex] [--baud N]\n"
+    "                   [--reply-delay-ms N] [--fault silent|slow|wrong-echo]\n"
+    "                   [--storing-delay-ms N] [--state FILE]\n"
+    "Serves a simulated Corvane on a pseudo-terminal until SIGTERM or SIGINT.\n"
+    "  --link PATH           make PATH a symlink to the pty (for PELTRA_COM1=PATH)\n"
+    "  --buttons N           number of buttons, 1 to 9999 (default 12)\n"
+    "  --eeprom FILE.hex     initial EEPROM image as Intel HEX (default: fixed pattern)\n"
+    "  --baud N              emulate a line of N baud: 10 bits per byte sent (default off)\n"
+    "  --reply-delay-ms N    wait N ms before each answer\n"
+    "  --storing-delay-ms N  wait N ms before the \"Ok\" of a definition (default 20)\n"
+    "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"
+    "                        (default 3000); wrong-echo: answer a byte that is not the echo\n"
+    "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
+    "                        save them there when stopped\n";
+
+namespace {
+
+bool to_number(const std::string& text, uint64_t max, uint64_t& value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end && value <= max;
+}
+
+}  // namespace
+
+bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options,
+                       std::string& error) {
+    bool slow = false;
+    bool delay_given = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& name = args[i];
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            error = name.rfind("--", 0) == 0 ? name + " needs a value" : "unknown argument " + name;
+            return false;
+        }
+        const std::string& value = args[++i];
+        uint64_t number = 0;
+        if (name == "--link") {
+            options.link_path = value;
+        } else if (name == "--eeprom") {
+            options.eeprom_path = value;
+        } else if (name == "--state") {
+            options.state_path = value;
+        } else if (name == "--buttons" && to_number(value, 9999, number) && number > 0) {
+            options.device.buttons = static_cast<int>(number);
+        } else if (name == "--baud" && to_number(value, 10'000'000, number)) {
+            options.device.line_baud = static_cast<uint32_t>(number);
+        } else if (name == "--reply-delay-ms" && to_number(value, 600'000, number)) {
+            options.device.reply_delay_us = number * 1000;
+            delay_given = true;
+        } else if (name == "--storing-delay-ms" && to_number(value, 600'000, number)) {
+            options.device.storing_delay_us = number * 1000;
+        } else if (name == "--fault" && value == "silent") {
+            options.device.fault = DeviceOptions::Fault::silent;
+        } else if (name == "--fault" && value == "wrong-echo") {
+            options.device.fault = DeviceOptions::Fault::wrong_echo;
+        } else if (name == "--fault" && value == "slow") {
+            slow = true;
+        } else {
+            bool known = name == "--buttons" || name == "--baud" || name == "--fault" ||
+                         name == "--reply-delay-ms" || name == "--storing-delay-ms";
+            error = known ? "bad value for " + name + ": " + value : "unknown option " + name;
+            return false;
+        }
+    }
+    if (slow && !delay_given) options.device.reply_delay_us = 3'000'000;
+    return true;
+}
+
+}  // namespace corvane

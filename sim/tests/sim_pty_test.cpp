@@ -1,0 +1,262 @@
+// corvane-sim on a real pseudo-terminal: started as a process, talked to through its link.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../sim_options.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t now_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000 +
+           static_cast<uint64_t>(now.tv_nsec) / 1'000'000;
+}
+
+// Reads from fd until stop says the text is complete or limit_ms pass.
+template <typename Stop>
+std::string read_until(int fd, int limit_ms, Stop stop) {
+    std::string text;
+    uint64_t end = now_ms() + static_cast<uint64_t>(limit_ms);
+    while (!stop(text) && now_ms() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(end - now_ms())) <= 0) continue;
+        char buffer[4096];
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<size_t>(count));
+    }
+    return text;
+}
+
+size_t count_of(const std::string& text, char c) {
+    return static_cast<size_t>(std::count(text.begin(), text.end(), c));
+}
+
+class Sim {
+  public:
+    explicit Sim(std::vector<std::string> args) {
+        int out[2];
+        EXPECT_EQ(pipe(out), 0);
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(out[0]);
+            std::vector<char*> argv{const_cast<char*>(CORVANE_SIM_PATH)};
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(CORVANE_SIM_PATH, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        output_ = out[0];
+    }
+    ~Sim() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(output_);
+    }
+    // The first line the program prints.
+    std::string first_line() {
+        return read_until(output_, 5000,
+                          [](const std::string& t) { return t.find('\n') != std::string::npos; });
+    }
+    std::string rest_of_output() {
+        return read_until(output_, 5000, [](const std::string&) { return false; });
+    }
+    // Sends the signal and returns the exit status.
+    int stop(int signal_number = SIGTERM) {
+        kill(pid_, signal_number);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    int wait_exit() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+class SimPtyTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/corvane-sim-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        link_ = (dir_ / "com1").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    int open_port() {
+        int fd = open(link_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        EXPECT_GE(fd, 0) << link_;
+        return fd;
+    }
+    void send(int fd, const std::string& bytes) {
+        ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    // Sends the greeting and reports whether two line feeds came within 2 seconds.
+    bool greeted(int fd) {
+        send(fd, "\r\x1b\r");
+        std::string answer =
+            read_until(fd, 2000, [](const std::string& t) { return count_of(t, '\n') >= 2; });
+        return count_of(answer, '\n') == 2;
+    }
+
+    fs::path dir_;
+    std::string link_;
+};
+
+TEST_F(SimPtyTest, AnswersTheGreetingAndRemovesItsLinkOnSigterm) {
+    Sim sim({"--link", link_});
+    std::string line = sim.first_line();
+    EXPECT_NE(line.find("listening on /dev/pts/"), std::string::npos) << line;
+    ASSERT_TRUE(fs::is_symlink(link_));
+    std::string pty = fs::read_symlink(link_).string();
+
+    int fd = open_port();
+    EXPECT_TRUE(greeted(fd));
+    close(fd);
+    // The peer closed; a new one finds the device as usable as before.
+    fd = open_port();
+    EXPECT_TRUE(greeted(fd));
+    close(fd);
+
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+    EXPECT_FALSE(fs::exists(pty));  // the pty went with the program
+}
+
+TEST_F(SimPtyTest, SigintStopsItCleanlyToo) {
+    Sim sim({"--link", link_});
+    sim.first_line();
+    EXPECT_EQ(sim.stop(SIGINT), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(SimPtyTest, ASpaceStopsADumpThatThePeerReadsSlowly) {
+    Sim sim({"--link", link_});
+    sim.first_line();
+    int fd = open_port();
+    send(fd,
+         "\x1b"
+         "E\r");
+    std::string head =
+        read_until(fd, 2000, [](const std::string& t) { return count_of(t, '\n') >= 4; });
+    ASSERT_EQ(count_of(head, '\n'), 4u);
+    send(fd, " ");
+    read_until(fd, 2000, [](const std::string& t) { return count_of(t, '\n') >= 3; });
+    // The stop sequence: a space, then wait for silence.
+    std::string rest;
+    for (int round = 0; round < 20; ++round) {
+        send(fd, " ");
+        std::string more = read_until(fd, 200, [](const std::string&) { return false; });
+        rest += more;
+        if (more.empty()) break;
+    }
+    EXPECT_EQ(read_until(fd, 300, [](const std::string&) { return false; }), "");
+    EXPECT_EQ(rest.find(":00000001FF"), std::string::npos) << "the dump ran to its end";
+    close(fd);
+}
+
+TEST_F(SimPtyTest, StateIsSavedAtTheEndAndLoadedAtTheStart) {
+    std::string state = (dir_ / "state.txt").string();
+    {
+        Sim sim({"--link", link_, "--state", state, "--storing-delay-ms", "0"});
+        sim.first_line();
+        int fd = open_port();
+        send(fd,
+             "\x1b"
+             "B3=HELLO\r\r");
+        read_until(fd, 2000, [](const std::string& t) { return t.find('k') != std::string::npos; });
+        close(fd);
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    Sim sim({"--link", link_, "--state", state});
+    sim.first_line();
+    int fd = open_port();
+    send(fd,
+         "\x1b"
+         "M\r");
+    std::string listing = read_until(
+        fd, 2000, [](const std::string& t) { return t.find("Ok\r\n") != std::string::npos; });
+    EXPECT_EQ(listing, "M\r\nBTN 3:HELLO\r\n\r\nOk\r\n");
+    close(fd);
+}
+
+TEST_F(SimPtyTest, ADamagedStateFileIsNamedNotFatal) {
+    std::string state = (dir_ / "state.txt").string();
+    std::ofstream(state) << "CORVANE STATE 1\nBTN 3\n|OK\nSECTOR 1,2\n";
+    Sim sim({"--link", link_, "--state", state});
+    std::string output = sim.rest_of_output();
+    EXPECT_EQ(sim.wait_exit(), 1);
+    EXPECT_NE(output.find("damaged state file (state line 4: SECTOR FIELDS MISSING)"),
+              std::string::npos)
+        << output;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
+}
+
+TEST_F(SimPtyTest, ABadEepromImageIsNamed) {
+    std::string image = (dir_ / "bad.hex").string();
+    std::ofstream(image) << ":0100000041BF\r\n:00000001FF\r\n";
+    Sim sim({"--eeprom", image});
+    std::string output = sim.rest_of_output();
+    EXPECT_EQ(sim.wait_exit(), 1);
+    EXPECT_NE(output.find("line 1: BAD CHECKSUM"), std::string::npos) << output;
+}
+
+TEST(SimOptions, CommandLine) {
+    SimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse_sim_options(
+        {"--buttons", "24", "--baud", "4800", "--fault", "slow", "--link", "/tmp/x"}, options,
+        error));
+    EXPECT_EQ(options.device.buttons, 24);
+    EXPECT_EQ(options.device.line_baud, 4800u);
+    EXPECT_EQ(options.device.reply_delay_us, 3'000'000u);
+    EXPECT_EQ(options.link_path, "/tmp/x");
+
+    SimOptions delayed;
+    ASSERT_TRUE(parse_sim_options({"--fault", "slow", "--reply-delay-ms", "500"}, delayed, error));
+    EXPECT_EQ(delayed.device.reply_delay_us, 500'000u);
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--buttons", "0"},
+                                               {"--buttons", "x"},
+                                               {"--fault", "loud"},
+                                               {"--baud"},
+                                               {"--what", "1"}}) {
+        SimOptions o;
+        EXPECT_FALSE(parse_sim_options(bad, o, error)) << bad[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
+}  // namespace corvane
