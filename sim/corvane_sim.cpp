@@ -19,8 +19,8 @@
 #include <sstream>
 
 #include "corvane/device.h"
-#include "pty.h"
 #include "sim_options.h"
+#include "sim_pty.h"
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "corvane/device.h"
-#include "tests/conversation.h"
+#include "corvane/test_line.h"
 
 namespace corvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "corvane/device.h"
 #include "corvane/intel_hex.h"
-#include "tests/conversation.h"
+#include "corvane/test_line.h"
 
 namespace corvane {
 namespace {

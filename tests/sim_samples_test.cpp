@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "corvane/device.h"
-#include "tests/conversation.h"
+#include "corvane/test_line.h"
 
 namespace corvane {
 namespace {

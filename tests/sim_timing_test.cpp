@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane/device.h"
-#include "tests/conversation.h"
+#include "corvane/test_line.h"
 
 namespace corvane {
 namespace {
