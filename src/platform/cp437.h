@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace peltra {
 
@@ -14,5 +16,19 @@ char32_t cp437_glyph(uint8_t byte);
 // the code page has none. Bytes below 0x80 are never given: a typed picture character
 // must not turn into a control code sent to the device.
 uint8_t cp437_byte_for(char32_t character);
+
+// Names cross between two encodings: Linux names are UTF-8, while the grid, and so every
+// name the user types, holds CP437 bytes.
+
+// True when text is well-formed UTF-8 (plain ASCII is).
+bool is_utf8(std::string_view text);
+
+// UTF-8 text as CP437 for the screen: printable ASCII stays, other characters the code page
+// has become its byte, everything else (control characters, characters it lacks, bytes that
+// are not UTF-8) becomes '?', one for each character or stray byte.
+std::string cp437_from_utf8(std::string_view text);
+
+// CP437 text (as typed) as UTF-8: bytes 0x80-0xFF become their glyphs, the rest stays.
+std::string utf8_from_cp437(std::string_view text);
 
 }  // namespace peltra

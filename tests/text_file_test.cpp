@@ -1,0 +1,229 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos_names.h"
+#include "support/temp_directory.h"
+
+namespace peltra {
+namespace {
+
+using test::read_file;
+using test::write_file;
+
+class TextFileTest : public ::testing::Test {
+  protected:
+    test::TempDirectory directory;
+};
+
+// Everything read_char gives until the end of the file.
+std::string read_all(TextFile* file) {
+    std::string text;
+    for (int c = read_char(file); c >= 0; c = read_char(file))
+        text += static_cast<char>(c);
+    return text;
+}
+
+std::string write_all(const char* name, OpenMode mode, const std::string& text) {
+    TextFile* file = open_text_file(name, mode);
+    EXPECT_NE(file, nullptr);
+    if (file == nullptr) return "";
+    for (char c : text)
+        EXPECT_EQ(write_char(file, static_cast<uint8_t>(c)), 0);
+    EXPECT_EQ(close_text_file(file), 0);
+    return read_file(name);
+}
+
+TEST_F(TextFileTest, ReadingTurnsCrLfIntoLfKeepsLoneCrAndStopsAtCtrlZ) {
+    struct Case {
+        std::string stored, read;
+    };
+    const std::vector<Case> cases = {
+        {"one\r\ntwo\r\n", "one\ntwo\n"},
+        {"a\rb\r", "a\rb\r"},
+        {"\r\r\n\n", "\r\n\n"},
+        {"before\x1A"
+         "after\r\n",
+         "before"},
+        {"a\r\x1A\r\n", "a\r"},
+        {"no final line end", "no final line end"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        write_file("case.txt", c.stored);
+        TextFile* file = open_text_file("case.txt", OpenMode::read);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(read_all(file), c.read) << "stored: " << testing::PrintToString(c.stored);
+        EXPECT_EQ(read_char(file), -1) << "the end stays the end";
+        EXPECT_EQ(close_text_file(file), 0);
+    }
+}
+
+TEST_F(TextFileTest, ReadLineEndsAtEachLfAndAtTheEnd) {
+    write_file("lines.txt", "one\r\ntwo\r\nthree");
+    TextFile* file = open_text_file("lines.txt", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    char line[16];
+    std::vector<std::string> lines;
+    while (read_line(file, line, sizeof line) != nullptr)
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one\n", "two\n", "three"}));
+    write_file("long.txt", "abcdefgh\r\n");
+    TextFile* long_file = open_text_file("long.txt", OpenMode::read);
+    ASSERT_NE(long_file, nullptr);
+    char small[4];
+    ASSERT_NE(read_line(long_file, small, sizeof small), nullptr);
+    EXPECT_STREQ(small, "abc");
+    close_text_file(long_file);
+    close_text_file(file);
+}
+
+TEST_F(TextFileTest, WritingStoresLfAsCrLfAndEmptiesAnExistingFile) {
+    write_file("out.txt", "old contents that must go");
+    EXPECT_EQ(write_all("out.txt", OpenMode::write, "a\nb\rc\n"), "a\r\nb\rc\r\n");
+}
+
+TEST_F(TextFileTest, AppendingRemovesOneCtrlZThatIsTheLastByte) {
+    struct Case {
+        std::string stored, appended;
+    };
+    const std::vector<Case> cases = {
+        {"old\r\n\x1A", "old\r\nnew\r\n"},
+        {"old\x1A\x1A", "old\x1Anew\r\n"},
+        {"a\x1A"
+         "b",
+         "a\x1A"
+         "bnew\r\n"},
+        {"old\r\n", "old\r\nnew\r\n"},
+    };
+    for (const Case& c : cases) {
+        write_file("log.txt", c.stored);
+        EXPECT_EQ(write_all("log.txt", OpenMode::append, "new\n"), c.appended)
+            << "stored: " << testing::PrintToString(c.stored);
+    }
+    EXPECT_EQ(write_all("fresh.txt", OpenMode::append, "x\n"), "x\r\n");
+}
+
+TEST_F(TextFileTest, TellAndSeekAgreeOnRawOffsetsThroughCrLfPairs) {
+    write_file("pages.txt", "first\r\nsecond\r\nthird\x1A");
+    TextFile* file = open_text_file("pages.txt", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    char line[32];
+    std::vector<long> starts;
+    std::vector<std::string> lines;
+    for (long at = tell_file(file); read_line(file, line, sizeof line); at = tell_file(file)) {
+        starts.push_back(at);
+        lines.emplace_back(line);
+    }
+    EXPECT_EQ(starts, (std::vector<long>{0, 7, 15}));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "third");
+    for (size_t i : {1u, 0u, 2u}) {
+        ASSERT_EQ(seek_file(file, starts[i]), 0);
+        ASSERT_NE(read_line(file, line, sizeof line), nullptr) << "after the Ctrl-Z too";
+        EXPECT_EQ(line, lines[i]);
+    }
+    rewind_file(file);
+    EXPECT_EQ(read_all(file), "first\nsecond\nthird");
+    close_text_file(file);
+}
+
+TEST_F(TextFileTest, FullBufferingWithTheCallersBufferKeepsEveryByte) {
+    std::vector<char> buffer(16384);
+    TextFile* file = open_text_file("big.txt", OpenMode::write);
+    ASSERT_NE(file, nullptr);
+    set_file_buffer(file, buffer.data(), buffer.size());
+    std::string expected;
+    for (int i = 0; i < 5000; ++i) {
+        std::string line = std::to_string(i) + "\n";
+        for (char c : line)
+            ASSERT_EQ(write_char(file, static_cast<uint8_t>(c)), 0);
+        expected += std::to_string(i) + "\r\n";
+    }
+    EXPECT_EQ(close_text_file(file), 0);
+    EXPECT_EQ(read_file("big.txt"), expected);
+}
+
+TEST_F(TextFileTest, AWriteThatNeverReachesTheFileIsReported) {
+    std::vector<char> buffer(16384);
+    TextFile* small = open_text_file("/dev/full", OpenMode::write);
+    ASSERT_NE(small, nullptr);
+    set_file_buffer(small, buffer.data(), buffer.size());
+    EXPECT_EQ(write_char(small, 'x'), 0) << "still in the buffer";
+    EXPECT_NE(close_text_file(small), 0) << "the flush at close fails";
+
+    TextFile* large = open_text_file("/dev/full", OpenMode::write);
+    ASSERT_NE(large, nullptr);
+    set_file_buffer(large, buffer.data(), buffer.size());
+    int failures = 0;
+    for (int i = 0; i < 40000; ++i)
+        failures += write_char(large, '\n') != 0;
+    EXPECT_GT(failures, 0);
+    EXPECT_TRUE(file_write_failed(large));
+    EXPECT_NE(close_text_file(large), 0);
+}
+
+TEST_F(TextFileTest, OpensFailForMissingFilesMissingDirectoriesAndDirectories) {
+    test::make_directory("folder");
+    EXPECT_EQ(open_text_file("absent.txt", OpenMode::read), nullptr);
+    EXPECT_EQ(open_text_file("nowhere/new.txt", OpenMode::write), nullptr);
+    EXPECT_EQ(open_text_file("nowhere/new.txt", OpenMode::append), nullptr);
+    EXPECT_EQ(open_text_file("folder", OpenMode::read), nullptr);
+    EXPECT_EQ(open_text_file("folder", OpenMode::write), nullptr);
+}
+
+TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) {
+    write_file("Data.CVX", "");
+    write_file("a.txt", "");
+    write_file("A.TXT", "");
+    test::make_directory("sub");
+    write_file("sub/Notes.txt", "");
+    test::make_directory("Logs");
+    struct Case {
+        std::string typed;
+        NameKind kind;
+        std::string resolved;
+    };
+    const std::vector<Case> cases = {
+        {"Data.CVX", NameKind::file, "Data.CVX"},
+        {"DATA.CVX", NameKind::file, "Data.CVX"},
+        {"data.cvx", NameKind::file, "Data.CVX"},
+        {"a.txt", NameKind::file, "a.txt"},
+        {"A.Txt", NameKind::file, "A.Txt"},  // two candidates: none chosen
+        {"sub/NOTES.TXT", NameKind::file, "sub/Notes.txt"},
+        {"SUB/Notes.txt", NameKind::file, "SUB/Notes.txt"},  // only the last part is matched
+        {"LOGS", NameKind::file, "LOGS"},
+        {"LOGS", NameKind::directory, "Logs"},
+        {"DATA.CVX", NameKind::directory, "DATA.CVX"},
+        {"new.cvx", NameKind::file, "new.cvx"},
+        {"nowhere/X", NameKind::file, "nowhere/X"},
+        {directory.path() + "/DATA.cvx", NameKind::file, directory.path() + "/Data.CVX"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolve_dos_name(c.typed, c.kind), c.resolved) << c.typed;
+    }
+}
+
+TEST_F(TextFileTest, EveryOpenModeUsesTheResolvedName) {
+    write_file("Data.CVX", "old\r\n\x1A");
+    TextFile* file = open_text_file("DATA.CVX", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_all(file), "old\n");
+    close_text_file(file);
+    write_all("DATA.CVX", OpenMode::append, "more\n");
+    EXPECT_EQ(read_file("Data.CVX"), "old\r\nmore\r\n");
+    write_all("data.cvx", OpenMode::write, "new\n");
+    EXPECT_EQ(read_file("Data.CVX"), "new\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        names.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"Data.CVX"}) << "no second file in another case";
+}
+
+}  // namespace
+}  // namespace peltra
