@@ -15,8 +15,8 @@
 namespace peltra {
 namespace {
 
-using test::make_directory;
-using test::write_file;
+using testing::make_directory;
+using testing::write_file;
 
 class DirectorySearchTest : public ::testing::Test {
   protected:
@@ -29,7 +29,7 @@ class DirectorySearchTest : public ::testing::Test {
         }
     }
 
-    test::TempDirectory directory;
+    testing::TempDirectory directory;
 };
 
 // Every name the search gives for spec, or the status of find_first_file as "#n".
@@ -115,7 +115,7 @@ TEST_F(DirectorySearchTest, TheEntryCarriesSizeAttributeAndDosTimeOfLastWrite) {
 }
 
 TEST(CurrentDirectoryTest, GivesTheWorkingDirectoryWithoutATrailingSlash) {
-    test::TempDirectory directory;
+    testing::TempDirectory directory;
     std::string path = "unchanged";
     ASSERT_EQ(current_directory(path), 0);
     EXPECT_EQ(path, directory.path());

@@ -12,12 +12,12 @@
 namespace peltra {
 namespace {
 
-using test::read_file;
-using test::write_file;
+using testing::read_file;
+using testing::write_file;
 
 class TextFileTest : public ::testing::Test {
   protected:
-    test::TempDirectory directory;
+    testing::TempDirectory directory;
 };
 
 // Everything read_char gives until the end of the file.
@@ -57,7 +57,7 @@ TEST_F(TextFileTest, ReadingTurnsCrLfIntoLfKeepsLoneCrAndStopsAtCtrlZ) {
         write_file("case.txt", c.stored);
         TextFile* file = open_text_file("case.txt", OpenMode::read);
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(read_all(file), c.read) << "stored: " << testing::PrintToString(c.stored);
+        EXPECT_EQ(read_all(file), c.read) << "stored: " << ::testing::PrintToString(c.stored);
         EXPECT_EQ(read_char(file), -1) << "the end stays the end";
         EXPECT_EQ(close_text_file(file), 0);
     }
@@ -103,7 +103,7 @@ TEST_F(TextFileTest, AppendingRemovesOneCtrlZThatIsTheLastByte) {
     for (const Case& c : cases) {
         write_file("log.txt", c.stored);
         EXPECT_EQ(write_all("log.txt", OpenMode::append, "new\n"), c.appended)
-            << "stored: " << testing::PrintToString(c.stored);
+            << "stored: " << ::testing::PrintToString(c.stored);
     }
     EXPECT_EQ(write_all("fresh.txt", OpenMode::append, "x\n"), "x\r\n");
 }
@@ -168,7 +168,7 @@ TEST_F(TextFileTest, AWriteThatNeverReachesTheFileIsReported) {
 }
 
 TEST_F(TextFileTest, OpensFailForMissingFilesMissingDirectoriesAndDirectories) {
-    test::make_directory("folder");
+    testing::make_directory("folder");
     EXPECT_EQ(open_text_file("absent.txt", OpenMode::read), nullptr);
     EXPECT_EQ(open_text_file("nowhere/new.txt", OpenMode::write), nullptr);
     EXPECT_EQ(open_text_file("nowhere/new.txt", OpenMode::append), nullptr);
@@ -180,9 +180,9 @@ TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) 
     write_file("Data.CVX", "");
     write_file("a.txt", "");
     write_file("A.TXT", "");
-    test::make_directory("sub");
+    testing::make_directory("sub");
     write_file("sub/Notes.txt", "");
-    test::make_directory("Logs");
+    testing::make_directory("Logs");
     struct Case {
         std::string typed;
         NameKind kind;

@@ -65,6 +65,11 @@ TextFile* open_text_file(const char* name, OpenMode mode) {
     return file;
 }
 
+bool text_file_exists(const char* name) {
+    struct stat status;
+    return stat(resolve_dos_name(name, NameKind::file).c_str(), &status) == 0;
+}
+
 int close_text_file(TextFile* file) {
     bool failed = file->failed || ferror(file->stream) != 0;
     if (fclose(file->stream) != 0) failed = true;

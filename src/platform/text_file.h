@@ -21,6 +21,9 @@ enum class OpenMode { read, write, append };
 
 // Null when the file cannot be opened in that mode.
 TextFile* open_text_file(const char* name, OpenMode mode);
+// True when name (resolved as above) names an existing entry, readable or not: the test
+// that must come before emptying a file the user has not agreed to lose.
+bool text_file_exists(const char* name);
 // Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
 // when a write or the close failed. The file is freed either way.
 int close_text_file(TextFile* file);

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace peltra::test {
+namespace peltra::testing {
 
 TempDirectory::TempDirectory() {
     previous_ = std::filesystem::current_path().string();
@@ -42,4 +42,4 @@ void make_directory(const std::string& name) {
     std::filesystem::create_directories(name);
 }
 
-}  // namespace peltra::test
+}  // namespace peltra::testing

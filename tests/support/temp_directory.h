@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace peltra::test {
+namespace peltra::testing {
 
 class TempDirectory {
   public:
@@ -27,4 +27,4 @@ std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
 void make_directory(const std::string& name);
 
-}  // namespace peltra::test
+}  // namespace peltra::testing

@@ -1,0 +1,118 @@
+#include "files/directory_browser.h"
+
+#include <string>
+
+#include "files/console_line.h"
+#include "files/default_directory.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/directory_search.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int last_window_row = 7;
+constexpr int first_column = 3;
+constexpr int column_step = 15;
+constexpr int past_last_column = 78;
+// A name wider than this is cut and ends in '~', so a blank always parts two columns.
+constexpr size_t name_width = column_step - 1;
+
+const char spec_label[] = "Directory File Spec: ";
+
+void show_spec(const std::string& file_spec, const char* after) {
+    blank_cells(5, 22, 58);
+    write_fitted(5, 1, spec_label, file_spec, after);
+}
+
+// The directory and extension the user names; empty answers keep the default ones.
+std::string ask_file_spec() {
+    blank_cells(20, 0, 80);
+    std::string directory = default_directory_string();
+    std::string extension = default_extension;
+    show_spec(directory + "*." + extension, "");
+    blank_cells(24, 0, 80);
+    write_fitted(8, 5, "Enter New Directory Path or <Return> to use \"", directory, "\"");
+    blank_cells(9, 0, 80);
+    set_cursor(9, 7);
+    char typed_directory[67];
+    if (read_console_line("Path : ", typed_directory, sizeof typed_directory) > 0) {
+        directory = typed_directory;
+    }
+    blank_cells(8, 0, 80);
+    blank_cells(9, 0, 80);
+    end_with_separator(directory);
+    show_spec(directory + "*." + extension, "");
+    write_at(8, 5, "Enter New File Extension or <Enter> to use \".%s\" : .", extension.c_str());
+    char typed_extension[4];
+    if (read_console_line("", typed_extension, sizeof typed_extension) > 0) {
+        extension = typed_extension;
+    }
+    blank_cells(8, 0, 80);
+    blank_cells(9, 0, 80);
+    return directory + "*." + extension;
+}
+
+void write_name(int row, int column, const std::string& name) {
+    std::string shown = cp437_from_utf8(name);
+    if (shown.size() > name_width) shown = shown.substr(0, name_width - 1) + "~";
+    write_window_text(row, column, 0, shown.c_str(), -1, -1, 0);
+}
+
+void clear_browser_window() {
+    scroll_window(0, -1, -1, false);
+}
+
+// The paging prompt: any key goes on to a cleared window.
+void next_page() {
+    write_at(16, 50, "Press any Key for More ...");
+    uint16_t code;
+    wait_key_polling(code);
+    blank_cells(16, 50, 30);
+    clear_browser_window();
+}
+
+void list_files(const std::string& file_spec) {
+    FileEntry file_entry;
+    if (find_first_file(file_spec.c_str(), 0, file_entry) != search_found) {
+        write_window_text(0, first_column, 0, "No Files Found.", -1, -1, 0);
+        return;
+    }
+    int row = 0, column = first_column;
+    write_name(row, column, file_entry.name);
+    while (find_next_file(file_entry) == search_found) {
+        column += column_step;
+        if (column == past_last_column) {
+            column = first_column;
+            ++row;
+        }
+        if (row > last_window_row) {
+            next_page();
+            row = 0;
+            column = first_column;
+        }
+        write_name(row, column, file_entry.name);
+    }
+}
+
+}  // namespace
+
+void directory_browser(bool list_default) {
+    Window* browser_window = create_window(8, 77, 7);
+    if (browser_window == nullptr) return;
+    int mode, columns, page;
+    int display_kind = get_video_state(mode, columns, page);
+    show_window(browser_window, WindowPlace{display_kind, page, 7, 1}, WindowBorder{});
+    clear_browser_window();
+    std::string file_spec = list_default ? std::string("*.") + default_extension : ask_file_spec();
+    show_spec(file_spec, "  ");
+    list_files(file_spec);
+    destroy_window(browser_window);
+}
+
+}  // namespace peltra

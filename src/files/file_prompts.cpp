@@ -1,0 +1,144 @@
+#include "files/file_prompts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "files/console_line.h"
+#include "files/default_directory.h"
+#include "files/directory_browser.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int name_limit = 80;  // at most 79 typed characters
+
+// Steps 2 to 6 of every pass: the key hints, the default directory and extension, and the
+// name question with the cursor after it.
+void draw_prompt_lines() {
+    write_at(24, 1, "<F1> - Directory");
+    write_at(24, 65, "<F10> to EXIT");
+    write_fitted(17, 1, "Default Directory: ", default_directory_string(), "");
+    write_at(18, 2, "Default File Ext: \".%s\"", default_extension);
+    write_at(20, 5, "Enter File Name :  ");
+    set_cursor_shape(0, 12, 13, 1);
+}
+
+// Polls the port until a key is waiting; the key stays waiting. Returns its scan code.
+uint16_t waiting_scan_code() {
+    uint8_t character;
+    uint16_t scan_code;
+    while (!key_waiting(character, scan_code))
+        poll_port();
+    return scan_code;
+}
+
+// The name typed after the first key, which is still waiting; its length. The echo of a
+// long name runs on into the next row, so all of it is blanked, not just this row's end.
+int read_typed_name() {
+    blank_cells(24, 0, 80);
+    int length = read_console_line("", selected_file_name, name_limit);
+    blank_cells(20, 23, std::max(57, length + 1));
+    return length;
+}
+
+// Appends "." and default_extension to a name with no dot anywhere.
+bool complete_name() {
+    if (strchr(selected_file_name, '.') != nullptr) return false;
+    strcat(selected_file_name, ".");
+    strcat(selected_file_name, default_extension);
+    return true;
+}
+
+// A key pressed before any typing: F10 leaves (true); F1 runs the directory browser; any
+// other key is refused with the beep.
+bool command_key_leaves() {
+    uint16_t code;
+    bool ordinary = read_key(code) == 1;
+    if (!ordinary && code == scan::f10) return true;
+    if (!ordinary && code == scan::f1) {
+        directory_browser(false);
+    } else {
+        error_beep();
+    }
+    return false;
+}
+
+TextFile* opened(TextFile* file) {
+    current_file = file;
+    return file;
+}
+
+TextFile* open_typed_source() {
+    TextFile* file = open_text_file(selected_file_name, OpenMode::read);
+    if (file == nullptr && complete_name()) {
+        file = open_text_file(selected_file_name, OpenMode::read);
+    }
+    return file;
+}
+
+// The question about an existing destination; the file opened as answered, or null with
+// reselect true when the user wants another name.
+TextFile* ask_about_existing(bool& reselect) {
+    write_fitted(22, 8, "\"", selected_file_name, "\"  Already Exists  ");
+    write_at(23, 10, "Append, Overwrite, or Reselect (A,O,R) ? : ");
+    uint16_t code;
+    bool ordinary = wait_key_polling(code) == 1;
+    reselect = false;
+    if (ordinary && (code == 'A' || code == 'a')) {
+        return open_text_file(selected_file_name, OpenMode::append);
+    }
+    if (ordinary && (code == 'O' || code == 'o')) {
+        return open_text_file(selected_file_name, OpenMode::write);
+    }
+    reselect = true;
+    return nullptr;
+}
+
+}  // namespace
+
+TextFile* source_file_prompt() {
+    for (;;) {
+        current_file = nullptr;
+        draw_prompt_lines();
+        uint16_t scan_code = waiting_scan_code();
+        blank_cells(22, 0, 80);
+        if (scan_code < scan::f1) {
+            if (read_typed_name() == 0) return nullptr;
+            if (TextFile* file = open_typed_source()) return opened(file);
+            write_fitted(22, 8, "Can't find  \"", selected_file_name, "\"  -  Try Again");
+        } else if (command_key_leaves()) {
+            return nullptr;
+        }
+    }
+}
+
+TextFile* destination_file_prompt() {
+    for (;;) {
+        current_file = nullptr;
+        draw_prompt_lines();
+        blank_cells(22, 0, 80);
+        blank_cells(23, 0, 80);
+        uint16_t scan_code = waiting_scan_code();
+        if (scan_code < scan::f1) {
+            if (read_typed_name() == 0) return nullptr;
+            complete_name();
+            if (!text_file_exists(selected_file_name)) {
+                return opened(open_text_file(selected_file_name, OpenMode::write));
+            }
+            bool reselect = false;
+            TextFile* file = ask_about_existing(reselect);
+            if (!reselect) return opened(file);
+        } else if (command_key_leaves()) {
+            return nullptr;
+        }
+    }
+}
+
+}  // namespace peltra

@@ -1,0 +1,24 @@
+// The two prompts that obtain a data file: one to read and send to the device, one to
+// store what the device sends. Both sit on rows 17 to 24 of a screen their caller has built
+// (title, and the directory listing on rows 5 to 14), show the default directory and
+// default_extension, complete a name typed without a dot, and open F1's directory browser.
+#pragma once
+
+#include "platform/text_file.h"
+
+namespace peltra {
+
+// An existing file opened for reading, or null when the user left with F10 or an empty
+// line. A name without a dot is tried as typed, then with "." and default_extension; a
+// name that opens in neither form is reported and asked for again. The result is left in
+// current_file too, and the name as opened in selected_file_name.
+TextFile* source_file_prompt();
+
+// A file opened for writing (created or emptied) or appending, or null when the user left
+// with F10 or an empty line, or when the open failed. A name without a dot always gets
+// "." and default_extension. An existing file is only touched after the user's answer:
+// A appends, O overwrites, anything else asks for another name. The result is left in
+// current_file too, and the name as opened in selected_file_name.
+TextFile* destination_file_prompt();
+
+}  // namespace peltra

@@ -1,0 +1,197 @@
+#include "files/directory_browser.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/program_state.h"
+#include "support/fake_host.h"
+#include "support/screen_snapshot.h"
+#include "support/temp_directory.h"
+
+namespace peltra {
+namespace {
+
+using testing::FakeHost;
+using testing::row_text;
+using testing::ScreenNotes;
+using testing::TempDirectory;
+using testing::text_at;
+using testing::write_file;
+
+const std::string blank_row(80, ' ');
+
+struct DirectoryBrowserTest : ::testing::Test {
+    FakeHost host;
+    TempDirectory directory;
+    ScreenNotes noted{host};
+
+    DirectoryBrowserTest() { strcpy(default_extension, "CVX"); }
+
+    void note_then_press(BiosKey key) { noted.note_then_press(key); }
+    static std::string trimmed(std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    // n files NAME001.CVX ... in the working directory.
+    static void make_files(int n) {
+        for (int i = 1; i <= n; ++i) {
+            char name[16];
+            snprintf(name, sizeof name, "NAME%03d.CVX", i);
+            write_file(name, "");
+        }
+    }
+    // The name shown at window row, column (3, 18, 33, 48 or 63) of the screen as it is.
+    static std::string name_at(int window_row, int window_column) {
+        return trimmed(text_at(7 + window_row, 1 + window_column, 15));
+    }
+};
+
+TEST_F(DirectoryBrowserTest, FortyNamesFillOnePageWithoutThePagingPrompt) {
+    make_files(40);
+    directory_browser(true);  // would stall at a paging prompt: no key is scripted
+    for (int i = 0; i < 40; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "NAME%03d.CVX", i + 1);
+        EXPECT_EQ(name_at(i / 5, 3 + 15 * (i % 5)), name) << i;
+    }
+    EXPECT_EQ(text_at(5, 0, 30), " Directory File Spec: *.CVX   ");
+    EXPECT_EQ(row_text(16), blank_row);
+    EXPECT_EQ(selected_window(), nullptr) << "the window is gone, its listing stays";
+}
+
+TEST_F(DirectoryBrowserTest, TheFortyFirstNameComesAloneOnAClearedPageAfterAKey) {
+    make_files(41);
+    note_then_press(extended_key(scan::f10));  // every key only continues
+    directory_browser(true);
+    EXPECT_EQ(noted.row(0, 16), std::string(50, ' ') + "Press any Key for More ...");
+    EXPECT_EQ(noted.row(0, 14).substr(64), "NAME040.CVX");
+    EXPECT_EQ(name_at(0, 3), "NAME041.CVX");
+    EXPECT_EQ(text_at(7, 0, 4), "    ");
+    EXPECT_EQ(text_at(7, 15, 65), std::string(65, ' '));
+    for (int row = 8; row <= 14; ++row)
+        EXPECT_EQ(row_text(row), blank_row) << row;
+    EXPECT_EQ(row_text(16), blank_row);
+}
+
+TEST_F(DirectoryBrowserTest, OnlyOrdinaryFilesOfTheExtensionAreListed) {
+    for (const char* name : {"b.cvx", "A.CVX", ".hidden.cvx", "notes.txt", "README"}) {
+        write_file(name, "");
+    }
+    testing::make_directory("folder.cvx");
+    directory_browser(true);
+    EXPECT_EQ(trimmed(row_text(7)), "    A.CVX          b.cvx");
+    host.type("\r*\r");
+    directory_browser(false);
+    EXPECT_EQ(trimmed(row_text(7)), "    A.CVX          b.cvx          notes.txt      README");
+    EXPECT_EQ(trimmed(row_text(5)), " Directory File Spec: " + directory.path() + "/*.*");
+}
+
+TEST_F(DirectoryBrowserTest, AskedDirectoriesEndInOneSeparator) {
+    testing::make_directory("sub");
+    write_file("sub/IN.CVX", "");
+    struct Case {
+        std::string typed, spec;
+    };
+    const std::vector<Case> cases = {
+        {"sub", "sub/*.CVX"},
+        {"sub/", "sub/*.CVX"},
+        {"SUB", "SUB/*.CVX"},
+        {directory.path() + "/sub", directory.path() + "/sub/*.CVX"},
+    };
+    for (const Case& c : cases) {
+        host.type(c.typed + "\r\r");
+        directory_browser(false);
+        EXPECT_EQ(trimmed(row_text(5)), " Directory File Spec: " + c.spec) << c.typed;
+        EXPECT_EQ(name_at(0, 3), "IN.CVX") << c.typed;
+    }
+}
+
+TEST_F(DirectoryBrowserTest, TheQuestionsAndReturnAtBoth) {
+    write_file("HERE.CVX", "");
+    write_at(20, 5, "Enter File Name :  ");
+    write_at(24, 1, "<F1> - Directory");
+    host.type("ab");
+    note_then_press(ordinary_key('\b'));
+    host.press(ordinary_key('\b'));
+    note_then_press(ordinary_key('\r'));
+    note_then_press(ordinary_key('\r'));
+    directory_browser(false);
+    std::string dir = directory.path() + "/";
+    EXPECT_EQ(noted.row(0, 5), " Directory File Spec: " + dir + "*.CVX");
+    EXPECT_EQ(noted.row(0, 8), "     Enter New Directory Path or <Return> to use \"" + dir + "\"");
+    EXPECT_EQ(noted.row(0, 9), "       Path : ab");
+    EXPECT_EQ(noted.row(0, 20), "") << "the file prompt's name line is blanked";
+    EXPECT_EQ(noted.row(0, 24), "");
+    EXPECT_EQ(noted.row(2, 8), "     Enter New File Extension or <Enter> to use \".CVX\" : .");
+    EXPECT_EQ(noted.row(2, 9), "");
+    EXPECT_EQ(trimmed(row_text(5)), " Directory File Spec: " + dir + "*.CVX");
+    EXPECT_EQ(trimmed(row_text(7)), "    HERE.CVX");
+    EXPECT_EQ(row_text(8), blank_row) << "the questions are gone";
+    EXPECT_EQ(row_text(9), blank_row);
+    EXPECT_STREQ(default_extension, "CVX");
+}
+
+TEST_F(DirectoryBrowserTest, TheExtensionEchoesAfterTheQuestionsDot) {
+    write_file("X.CVE", "");
+    host.type("\rCVE");
+    note_then_press(ordinary_key('\r'));
+    directory_browser(false);
+    EXPECT_EQ(noted.row(0, 8), "     Enter New File Extension or <Enter> to use \".CVX\" : .CVE");
+    EXPECT_EQ(name_at(0, 3), "X.CVE");
+}
+
+TEST_F(DirectoryBrowserTest, NoFilesFoundForNoMatchAndForAMissingDirectory) {
+    for (const char* typed : {"\rZZZ\r", "nowhere\r\r", "/proc/nowhere/at/all\r\r"}) {
+        host.type(typed);
+        directory_browser(false);
+        EXPECT_EQ(text_at(7, 0, 20), "    No Files Found. ") << typed;
+        EXPECT_EQ(row_text(8), blank_row);
+    }
+}
+
+TEST_F(DirectoryBrowserTest, LongAndForeignNamesStayInsideTheirColumns) {
+    write_file("a_very_long_file_name_indeed.cvx", "");
+    write_file("b_next.cvx", "");
+    write_file("caf\xC3\xA9.cvx", "");     // café in UTF-8
+    write_file("d\xFF\x1B[2J.cvx", "");    // not UTF-8, and an escape sequence
+    write_file("exactly14chars.cvx", "");  // 18 characters
+    write_file("f234567890.cvx", "");      // 14 characters: fits as it is
+    directory_browser(true);
+    EXPECT_EQ(text_at(7, 4, 15), "a_very_long_f~ ");
+    EXPECT_EQ(text_at(7, 19, 15), "b_next.cvx     ");
+    EXPECT_EQ(text_at(7, 34, 15), "caf\x82.cvx       ");
+    EXPECT_EQ(text_at(7, 49, 15), "d??[2J.cvx     ");
+    EXPECT_EQ(text_at(7, 64, 16), "exactly14char~  ");
+    EXPECT_EQ(text_at(8, 4, 15), "f234567890.cvx ");
+}
+
+TEST_F(DirectoryBrowserTest, ALongDirectoryIsShortenedAtItsFrontInEveryRow) {
+    std::string deep = std::string(40, 'd') + "/" + std::string(40, 'e');
+    testing::make_directory(deep);
+    write_file(deep + "/DEEP.CVX", "");
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    std::string path = directory.path() + "/" + deep + "/";
+    note_then_press(ordinary_key('\r'));
+    host.type("\r");
+    directory_browser(false);
+    ASSERT_EQ(chdir(directory.path().c_str()), 0);
+    std::string question = noted.row(0, 8);
+    EXPECT_EQ(question.substr(0, 53), "     Enter New Directory Path or <Return> to use \"...");
+    EXPECT_EQ(question.substr(53), path.substr(path.size() - 26) + "\"");
+    EXPECT_EQ(row_text(5),
+              " Directory File Spec: ..." + (path + "*.CVX").substr(path.size() + 5 - 53) + "  ");
+    EXPECT_EQ(row_text(6), blank_row) << "nothing ran on into row 6";
+    EXPECT_EQ(name_at(0, 3), "DEEP.CVX");
+}
+
+}  // namespace
+}  // namespace peltra

@@ -1,0 +1,337 @@
+#include "files/file_prompts.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/directory_browser.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "shell/program_state.h"
+#include "support/fake_host.h"
+#include "support/screen_snapshot.h"
+#include "support/temp_directory.h"
+
+namespace peltra {
+namespace {
+
+using testing::FakeHost;
+using testing::file_exists;
+using testing::golden_screen;
+using testing::read_file;
+using testing::ScreenNotes;
+using testing::TempDirectory;
+using testing::text_at;
+using testing::trimmed_screen;
+using testing::write_file;
+
+const BiosKey f1 = extended_key(scan::f1);
+const BiosKey f10 = extended_key(scan::f10);
+const BiosKey enter = ordinary_key('\r');
+
+struct FilePromptTest : ::testing::Test {
+    FakeHost host;
+    TempDirectory directory;
+    ScreenNotes noted{host};
+
+    FilePromptTest() { strcpy(default_extension, "CVX"); }
+    ~FilePromptTest() override {
+        if (current_file != nullptr) close_text_file(current_file);
+    }
+
+    void note_then_press(BiosKey key) { noted.note_then_press(key); }
+    // A row of the last screen noted.
+    std::string noted_row(int row) const { return noted.row(noted.size() - 1, row); }
+    std::string prompt_row17() const { return " Default Directory: " + directory.path() + "/"; }
+};
+
+// Everything the file gives until its end.
+std::string contents(TextFile* file) {
+    std::string text;
+    for (int c = read_char(file); c >= 0; c = read_char(file))
+        text += static_cast<char>(c);
+    return text;
+}
+
+void write_text(TextFile* file, const std::string& text) {
+    for (char c : text)
+        write_char(file, static_cast<uint8_t>(c));
+}
+
+// ---- the source file prompt ----
+
+TEST_F(FilePromptTest, SourceReturnAloneAndF10EndWithNoFile) {
+    host.type("\r");
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(testing::row_text(24), std::string(80, ' ')) << "the hints went when typing began";
+    host.press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(host.tones.size(), 0u);
+}
+
+TEST_F(FilePromptTest, SourceDrawsItsRowsAndEchoesTheNameAfterTheQuestion) {
+    host.type("DATA.CVX");
+    note_then_press(enter);
+    note_then_press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_EQ(noted.row(0, 20), "     Enter File Name :  DATA.CVX");
+    EXPECT_EQ(noted.row(0, 24), "");
+    EXPECT_EQ(noted.row(1, 17), prompt_row17());
+    EXPECT_EQ(noted.row(1, 18), "  Default File Ext: \".CVX\"");
+    EXPECT_EQ(noted.row(1, 20), "     Enter File Name :");
+    EXPECT_EQ(noted.row(1, 22), "        Can't find  \"DATA.CVX\"  -  Try Again");
+    EXPECT_EQ(noted.row(1, 24), " <F1> - Directory" + std::string(48, ' ') + "<F10> to EXIT");
+    EXPECT_EQ(text_at(22, 0, 80), std::string(80, ' ')) << "the message goes with the next key";
+}
+
+TEST_F(FilePromptTest, SourceOpensTheNameAsTypedElseWithTheDefaultExtension) {
+    struct Case {
+        std::vector<std::string> files;
+        std::string typed, opened, read;
+    };
+    const std::vector<Case> cases = {
+        {{"DATA", "DATA.CVX"}, "DATA", "DATA", "from DATA"},
+        {{"DATA.CVX"}, "DATA", "DATA.CVX", "from DATA.CVX"},
+        {{"data.cvx"}, "DATA", "DATA.CVX", "from data.cvx"},
+        {{"DATA.CVE", "DATA.CVX"}, "DATA.CVE", "DATA.CVE", "from DATA.CVE"},
+    };
+    for (const Case& c : cases) {
+        TempDirectory each;
+        for (const std::string& name : c.files)
+            write_file(name, "from " + name + "\x1A");
+        host.type(c.typed + "\r");
+        TextFile* file = source_file_prompt();
+        ASSERT_NE(file, nullptr) << c.typed;
+        EXPECT_EQ(file, current_file);
+        EXPECT_STREQ(selected_file_name, c.opened.c_str());
+        EXPECT_EQ(contents(file), c.read);
+        close_text_file(file);
+        current_file = nullptr;
+    }
+}
+
+TEST_F(FilePromptTest, SourceNamesTheLastNameTriedAndAsksAgain) {
+    testing::make_directory("DATA");  // a directory is not a file to read
+    struct Case {
+        std::string typed, named;
+    };
+    const std::vector<Case> cases = {
+        {"DATA.TXT", "DATA.TXT"},
+        {"DATA", "DATA.CVX"},
+        {"../DATA", "../DATA"},
+        {"sub.dir/DATA", "sub.dir/DATA"},
+    };
+    for (const Case& c : cases) {
+        write_file("DATA.TXT.CVX", "never a candidate");
+        host.type(c.typed);
+        host.press(enter);
+        note_then_press(f10);
+        EXPECT_EQ(source_file_prompt(), nullptr);
+        EXPECT_EQ(noted_row(22), "        Can't find  \"" + c.named + "\"  -  Try Again");
+        EXPECT_STREQ(selected_file_name, c.named.c_str());
+    }
+}
+
+TEST_F(FilePromptTest, SourceBeepsAtAKeyThatCannotStartAName) {
+    for (uint8_t code : {scan::up, scan::left, scan::home, scan::del, scan::f2, scan::page_up}) {
+        host.press(extended_key(code));
+    }
+    note_then_press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    ASSERT_EQ(host.tones.size(), 6u);
+    for (const testing::Tone& tone : host.tones) {
+        EXPECT_EQ(tone.frequency_hz, 450);
+        EXPECT_EQ(tone.ticks, 9);
+    }
+    EXPECT_EQ(noted.row(0, 24).substr(0, 17), " <F1> - Directory") << "no typing began";
+}
+
+TEST_F(FilePromptTest, SourceUnderABrowserListingGoldenScreen) {
+    for (const char* name : {"ALPHA.CVX", "BETA.CVX", "GAMMA.CVX", "DELTA.CVX", "EPSILON.CVX",
+                             "ZETA.CVX", "ETA.CVX", "notes.txt"}) {
+        write_file(name, "");
+    }
+    directory_browser(true);
+    note_then_press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    std::string expected = golden_screen({
+        {5, " Directory File Spec: *.CVX"},
+        {7, "    ALPHA.CVX      BETA.CVX       DELTA.CVX      EPSILON.CVX    ETA.CVX"},
+        {8, "    GAMMA.CVX      ZETA.CVX"},
+        {17, prompt_row17()},
+        {18, "  Default File Ext: \".CVX\""},
+        {20, "     Enter File Name :"},
+        {24, " <F1> - Directory                                                <F10> to EXIT"},
+    });
+    EXPECT_EQ(noted.screen(0), expected);
+    EXPECT_FALSE(cursor_hidden());
+}
+
+TEST_F(FilePromptTest, SourceF1ListsAnotherDirectoryAndTheDefaultsStay) {
+    testing::make_directory("sub");
+    write_file("sub/INSIDE.CVE", "");
+    write_file("OUTSIDE.CVX", "");
+    directory_browser(true);
+    host.press(f1);
+    host.type("sub\rCVE\r");
+    note_then_press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_EQ(noted_row(5), " Directory File Spec: sub/*.CVE");
+    EXPECT_EQ(noted_row(7), "    INSIDE.CVE");
+    EXPECT_EQ(noted_row(17), prompt_row17());
+    EXPECT_EQ(noted_row(18), "  Default File Ext: \".CVX\"");
+    EXPECT_EQ(noted_row(20), "     Enter File Name :");
+    EXPECT_STREQ(default_extension, "CVX");
+}
+
+TEST_F(FilePromptTest, ALongWorkingDirectoryIsShortenedAtItsFront) {
+    std::string deep = std::string(30, 'a') + "/" + std::string(30, 'b') + "/tail_of_path";
+    testing::make_directory(deep);
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    std::string path = directory.path() + "/" + deep + "/";
+    host.press(f10);
+    source_file_prompt();
+    std::string row17 = testing::row_text(17);
+    EXPECT_EQ(row17, " Default Directory: ..." + path.substr(path.size() - 57));
+    EXPECT_EQ(text_at(18, 0, 20), "  Default File Ext: ") << "nothing ran on into row 18";
+    ASSERT_EQ(chdir(directory.path().c_str()), 0);
+}
+
+TEST_F(FilePromptTest, ALongTypedNameLeavesNothingBehindOnTheScreen) {
+    std::string name(79, 'n');
+    host.type(name + "\r");
+    note_then_press(f10);
+    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_EQ(std::string(selected_file_name), name + ".CVX");
+    EXPECT_EQ(noted_row(20), "     Enter File Name :");
+    EXPECT_EQ(noted_row(21), "") << "the echo that ran on into row 21 is gone";
+    std::string message = noted_row(22);
+    EXPECT_EQ(message.size(), 80u);
+    EXPECT_EQ(message.substr(0, 24), "        Can't find  \"...");
+    EXPECT_EQ(message.substr(80 - 20), "n.CVX\"  -  Try Again");
+    EXPECT_EQ(noted_row(23), "");
+}
+
+// ---- the destination file prompt ----
+
+TEST_F(FilePromptTest, DestinationReturnAloneAndF10EndWithNoFile) {
+    host.type("\r");
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    host.press(f10);
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_EQ(current_file, nullptr);
+}
+
+TEST_F(FilePromptTest, DestinationCreatesAMissingFileWithTheDefaultExtension) {
+    strcpy(default_extension, "CVC");
+    write_file("DATA", "keep me");
+    host.type("DATA\r");
+    TextFile* file = destination_file_prompt();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file, current_file);
+    EXPECT_STREQ(selected_file_name, "DATA.CVC");
+    write_text(file, "line\n");
+    EXPECT_EQ(close_text_file(file), 0);
+    current_file = nullptr;
+    EXPECT_EQ(read_file("DATA.CVC"), "line\r\n");
+    EXPECT_EQ(read_file("DATA"), "keep me");
+    EXPECT_FALSE(testing::screen_shows("Already Exists"));
+}
+
+TEST_F(FilePromptTest, DestinationAnswersAppendOverwriteOrReselect) {
+    struct Case {
+        BiosKey answer;
+        std::string stored;  // after "new\n" is written to the file opened, if any
+    };
+    const std::string old = "old\r\n\x1A";
+    const std::vector<Case> cases = {
+        {ordinary_key('A'), "old\r\nnew\r\n"},
+        {ordinary_key('a'), "old\r\nnew\r\n"},
+        {ordinary_key('O'), "new\r\n"},
+        {ordinary_key('o'), "new\r\n"},
+        {ordinary_key('R'), old},
+        {ordinary_key('r'), old},
+        {ordinary_key('\r'), old},
+        {ordinary_key(27), old},
+        {extended_key(0x1E), old},  // Alt-A
+        {f10, old},
+    };
+    for (const Case& c : cases) {
+        write_file("LOG.CVX", old);
+        noted.clear();
+        host.type("log");
+        host.press(enter);
+        note_then_press(c.answer);
+        note_then_press(f10);
+        TextFile* file = destination_file_prompt();
+        std::string key = ::testing::PrintToString(c.answer.character) + "/" +
+                          ::testing::PrintToString(c.answer.scan_code);
+        EXPECT_STREQ(selected_file_name, "log.CVX") << key;
+        EXPECT_EQ(noted.row(0, 22), "        \"log.CVX\"  Already Exists") << key;
+        if (c.stored == old) {
+            EXPECT_EQ(file, nullptr) << key;
+            EXPECT_EQ(noted.row(1, 22), "") << key;
+            EXPECT_EQ(noted.row(1, 23), "") << key;
+        } else {
+            ASSERT_NE(file, nullptr) << key;
+            write_text(file, "new\n");
+            EXPECT_EQ(close_text_file(file), 0);
+            current_file = nullptr;
+            EXPECT_EQ(host.keys_left(), 1u) << "the prompt ended at the answer";
+            EXPECT_EQ(destination_file_prompt(), nullptr) << "takes the unused F10";
+        }
+        EXPECT_EQ(read_file("LOG.CVX"), c.stored) << key;
+        EXPECT_TRUE(host.tones.empty()) << "no beep at any answer";
+    }
+}
+
+TEST_F(FilePromptTest, DestinationExistingFileQuestionGoldenScreen) {
+    write_file("OLD.CVX", "");
+    host.type("OLD\r");
+    note_then_press(ordinary_key('r'));
+    note_then_press(f10);
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    std::string expected = golden_screen({
+        {17, prompt_row17()},
+        {18, "  Default File Ext: \".CVX\""},
+        {20, "     Enter File Name :"},
+        {22, "        \"OLD.CVX\"  Already Exists"},
+        {23, "          Append, Overwrite, or Reselect (A,O,R) ? :"},
+    });
+    EXPECT_EQ(noted.screen(0), expected);
+}
+
+TEST_F(FilePromptTest, DestinationGivesNoFileWhenTheOpenFails) {
+    host.type("nowhere/new\r");
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_STREQ(selected_file_name, "nowhere/new.CVX");
+}
+
+TEST_F(FilePromptTest, DestinationBeepsAtAKeyThatCannotStartAName) {
+    host.press(extended_key(scan::down));
+    host.press(extended_key(scan::page_down));
+    host.press(f10);
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_EQ(host.tones.size(), 2u);
+}
+
+TEST_F(FilePromptTest, DestinationAsksBeforeTouchingAFileItCannotRead) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    write_file("SECRET.CVX", "precious");
+    chmod("SECRET.CVX", 0200);
+    host.type("SECRET\rr");
+    host.press(f10);
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    chmod("SECRET.CVX", 0600);
+    EXPECT_EQ(read_file("SECRET.CVX"), "precious");
+}
+
+}  // namespace
+}  // namespace peltra
