@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 namespace peltra {
 namespace {
@@ -41,6 +43,34 @@ TEST(Cp437, FindsTheByteOfATypedCharacter) {
     EXPECT_EQ(cp437_byte_for(U'A'), 0);
     EXPECT_EQ(cp437_byte_for(U'☺'), 0);
     EXPECT_EQ(cp437_byte_for(U'€'), 0);
+}
+
+// Linux names (UTF-8) on the screen, and typed names (CP437) on the disk.
+TEST(Cp437, NamesCrossBetweenUtf8AndTheCodePage) {
+    struct Case {
+        std::string utf8, shown;
+        bool well_formed;
+    };
+    const std::vector<Case> cases = {
+        {"plain.cvx", "plain.cvx", true},
+        {"caf\xC3\xA9 \xE2\x94\x80", "caf\x82 \xC4", true},  // café ─
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "??", true},        // € and an emoji: not in CP437
+        {"tab\there\x1B", "tab?here?", true},                // control codes never pass
+        {"latin1 \xE9t\xE9", "latin1 ?t?", false},
+        {"cut \xC3", "cut ?", false},
+        {"overlong \xC0\xAF", "overlong ??", false},
+        {"surrogate \xED\xA0\x80", "surrogate ???", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp437_from_utf8(c.utf8), c.shown) << c.utf8;
+        EXPECT_EQ(is_utf8(c.utf8), c.well_formed) << c.utf8;
+    }
+    std::string every_high_byte;
+    for (int byte = 0x80; byte < 256; ++byte)
+        every_high_byte += static_cast<char>(byte);
+    std::string as_utf8 = utf8_from_cp437("x" + every_high_byte);
+    EXPECT_TRUE(is_utf8(as_utf8));
+    EXPECT_EQ(cp437_from_utf8(as_utf8), "x" + every_high_byte);
 }
 
 }  // namespace

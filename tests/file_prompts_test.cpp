@@ -100,6 +100,8 @@ TEST_F(FilePromptTest, SourceOpensTheNameAsTypedElseWithTheDefaultExtension) {
         {{"DATA.CVX"}, "DATA", "DATA.CVX", "from DATA.CVX"},
         {{"data.cvx"}, "DATA", "DATA.CVX", "from data.cvx"},
         {{"DATA.CVE", "DATA.CVX"}, "DATA.CVE", "DATA.CVE", "from DATA.CVE"},
+        // café: typed, é is the CP437 byte 0x82; on the disk the name is UTF-8
+        {{"caf\xC3\xA9.cvx"}, "caf\x82", "caf\x82.CVX", "from caf\xC3\xA9.cvx"},
     };
     for (const Case& c : cases) {
         TempDirectory each;
@@ -121,12 +123,12 @@ TEST_F(FilePromptTest, SourceNamesTheLastNameTriedAndAsksAgain) {
     struct Case {
         std::string typed, named;
     };
-    const std::vector<Case> cases = {
-        {"DATA.TXT", "DATA.TXT"},
-        {"DATA", "DATA.CVX"},
-        {"../DATA", "../DATA"},
-        {"sub.dir/DATA", "sub.dir/DATA"},
-    };
+    const std::vector<Case> cases =
+        {
+            {"DATA.TXT", "DATA.TXT"},       {"DATA", "DATA.CVX"},
+            {"../DATA", "../DATA"},         {"sub.dir/DATA", "sub.dir/DATA"},
+            {"nom\x82.TXT", "nom\x82.TXT"},  // shown as typed, é and all
+        };
     for (const Case& c : cases) {
         write_file("DATA.TXT.CVX", "never a candidate");
         host.type(c.typed);

@@ -183,6 +183,7 @@ TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) 
     testing::make_directory("sub");
     write_file("sub/Notes.txt", "");
     testing::make_directory("Logs");
+    write_file("caf\xC3\xA9.cvx", "");  // café in UTF-8, as Linux names are
     struct Case {
         std::string typed;
         NameKind kind;
@@ -201,6 +202,10 @@ TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) 
         {"DATA.CVX", NameKind::directory, "DATA.CVX"},
         {"new.cvx", NameKind::file, "new.cvx"},
         {"nowhere/X", NameKind::file, "nowhere/X"},
+        {"caf\x82.cvx", NameKind::file, "caf\xC3\xA9.cvx"},  // café typed: CP437
+        {"CAF\x82.CVX", NameKind::file, "caf\xC3\xA9.cvx"},
+        {"caf\xC3\xA9.cvx", NameKind::file, "caf\xC3\xA9.cvx"},
+        {"new\x82\xC4.txt", NameKind::file, "new\xC3\xA9\xE2\x94\x80.txt"},  // é─
         {directory.path() + "/DATA.cvx", NameKind::file, directory.path() + "/Data.CVX"},
     };
     for (const Case& c : cases) {

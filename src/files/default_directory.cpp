@@ -43,7 +43,7 @@ void write_fitted(int row, int column, const char* before, const std::string& te
                   const char* after) {
     int used = column + static_cast<int>(strlen(before) + strlen(after));
     size_t room = static_cast<size_t>(std::max(screen_columns - used, 0));
-    std::string shown = shortened_at_front(cp437_from_utf8(text), room);
+    std::string shown = shortened_at_front(is_utf8(text) ? cp437_from_utf8(text) : text, room);
     write_at(row, column, "%s%s%s", before, shown.c_str(), after);
 }
 

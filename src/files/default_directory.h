@@ -20,9 +20,10 @@ void end_with_separator(std::string& directory);
 // cannot tell it.
 std::string default_directory_string();
 
-// Writes before, text and after at (row, column), the text converted for the screen (see
-// cp437.h) and, when the whole would run past the end of the row, shortened at its front
-// to "..." and its tail, so nothing wraps onto the next row.
+// Writes before, text and after at (row, column). The text is a Linux path (UTF-8, shown
+// in CP437) or a name as typed (already CP437, shown as it is); when the whole would run
+// past the end of the row it is shortened at its front to "..." and its tail, so nothing
+// wraps onto the next row.
 void write_fitted(int row, int column, const char* before, const std::string& text,
                   const char* after);
 

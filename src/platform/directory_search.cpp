@@ -79,7 +79,7 @@ bool before(const FileEntry& a, const FileEntry& b) {
 }  // namespace
 
 int find_first_file(const char* spec, uint16_t attributes, FileEntry& entry) {
-    std::string text = spec;
+    std::string text = linux_name(spec);
     size_t slash = text.find_last_of('/');
     std::string directory = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     std::string pattern = text.substr(directory.size());

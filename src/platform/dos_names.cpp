@@ -4,6 +4,8 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "platform/cp437.h"
+
 namespace peltra {
 
 namespace {
@@ -21,7 +23,12 @@ bool is_kind(const std::string& path, NameKind kind) {
 
 }  // namespace
 
-std::string resolve_dos_name(const std::string& name, NameKind kind) {
+std::string linux_name(std::string_view name) {
+    return is_utf8(name) ? std::string(name) : utf8_from_cp437(name);
+}
+
+std::string resolve_dos_name(const std::string& typed, NameKind kind) {
+    std::string name = linux_name(typed);
     if (name.empty() || exists(name)) return name;
     size_t slash = name.find_last_of('/');
     std::string directory = slash == std::string::npos ? "" : name.substr(0, slash + 1);

@@ -5,16 +5,24 @@
 // otherwise a unique case-insensitive match of its last component, in the directory the
 // name gives, stands in for it. With no match, or more than one, the name stays as typed
 // (so a new file gets exactly the typed name). A name starting with '/' is a full path.
+//
+// Typed names hold the screen's CP437 bytes, Linux names are UTF-8: a name that is not
+// well-formed UTF-8 is taken as typed CP437 text and converted, so "café" typed at a prompt
+// finds, or creates, the file that Linux lists as café.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace peltra {
 
+// The name as the file system knows it: UTF-8 as it stands, else converted from CP437.
+std::string linux_name(std::string_view name);
+
 enum class NameKind { file, directory };
 
-// The path to use for name; kind says which entries may stand in for it (a file name is
+// The path to use for a typed name; kind says which entries may stand in for it (a file name is
 // never matched by a directory, nor a directory name by a file).
-std::string resolve_dos_name(const std::string& name, NameKind kind);
+std::string resolve_dos_name(const std::string& typed, NameKind kind);
 
 }  // namespace peltra
