@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/menu.h"
+#include "shell/program_state.h"
+#include "shell/startup.h"
+#include "support/fake_host.h"
+#include "terminal/port_io.h"
+#include "terminal/terminal_mode.h"
+
+namespace peltra {
+namespace {
+
+using testing::attribute_at;
+using testing::FakeHost;
+using testing::row_text;
+using testing::screen_shows;
+using testing::ScriptedDevice;
+using testing::text_at;
+
+// The port window's interior starts at screen row 2, column 1.
+constexpr int window_top = 2;
+constexpr int window_left = 1;
+
+void expect_terminal_key_hints() {
+    EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
+    EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
+    EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
+}
+
+// COM1 open with a scripted device on it and its port window on the screen, as menu
+// option 1 leaves it for terminal_mode.
+struct TerminalTest : ::testing::Test {
+    FakeHost host;
+    ScriptedDevice device;
+    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
+
+    void SetUp() override {
+        host.port(1).far_end = &device;
+        serial_buffer = buffer.data();
+        active_port = 1;
+        ASSERT_EQ(open_and_configure_port(1), 0);
+        create_port_window(1);
+        show_port_window();
+    }
+    const std::string& sent() { return host.port(1).sent; }
+    // Runs terminal mode until F10; the keys must have been scripted already.
+    void run_terminal_then_leave() {
+        host.press(extended_key(scan::f10));
+        terminal_mode();
+        EXPECT_EQ(host.keys_left(), 0u);
+    }
+};
+
+TEST_F(TerminalTest, CharactersSharingNumbersWithFunctionKeysAreSentTheKeysAreNot) {
+    host.type("?");
+    host.press(extended_key(scan::f5));
+    host.type("D;");
+    // A mark on the status row shows whether F1 gave the screen back through a fresh frame.
+    host.press_when(
+        [] {
+            write_at(23, 0, "mark");
+            return true;
+        },
+        extended_key(scan::f1));
+    host.press_when(
+        [] {
+            EXPECT_EQ(row_text(23), std::string(80, ' '));
+            EXPECT_TRUE(window_shown(current_port_window));
+            EXPECT_EQ(cell_at(1, 0).character, 0xDA);
+            expect_terminal_key_hints();
+            EXPECT_FALSE(cursor_hidden());
+            return true;
+        },
+        ordinary_key('x'));
+    run_terminal_then_leave();
+    EXPECT_EQ(sent(), "?D;x");
+    EXPECT_TRUE(host.tones.empty());
+    EXPECT_FALSE(window_shown(current_port_window));
+}
+
+TEST_F(TerminalTest, ControlKeysAreSentAsTheirSingleByte) {
+    host.press(ordinary_key(13));
+    host.press(ordinary_key(8));
+    host.press(ordinary_key(27));
+    host.press(ordinary_key(3));  // Ctrl-C is a key here, not a signal
+    host.press(ordinary_key(0xE9));
+    run_terminal_then_leave();
+    EXPECT_EQ(sent(), "\r\b\x1b\x03\xe9");
+    EXPECT_TRUE(host.tones.empty());
+}
+
+TEST_F(TerminalTest, OtherExtendedKeysBeepAndSendNothing) {
+    const uint8_t scan_codes[] = {scan::f2,           scan::f3,          scan::f4,   scan::f9,
+                                  scan::f11,          scan::up,          scan::down, scan::left,
+                                  scan::right,        scan::page_up,     scan::home, scan::del,
+                                  alt_scan_code('x'), alt_scan_code('d')};
+    for (uint8_t code : scan_codes)
+        host.press(extended_key(code));
+    run_terminal_then_leave();
+    EXPECT_EQ(sent(), "");
+    ASSERT_EQ(host.tones.size(), std::size(scan_codes));
+    for (const auto& tone : host.tones) {
+        EXPECT_EQ(tone.frequency_hz, 450);
+        EXPECT_EQ(tone.ticks, 9);
+    }
+}
+
+TEST_F(TerminalTest, ReceivedBytesFollowTheTeletypeRules) {
+    device.send_at(1'000'000, std::string("ab\a\0c\x1b\r\nxy", 10));
+    host.press_when(
+        [this] {
+            if (!screen_shows("xy")) return false;
+            EXPECT_EQ(host.bells, 1);
+            EXPECT_EQ(text_at(window_top, window_left, 2), "ab");
+            // BEL leaves no mark; NUL takes a cell of its own, which the terminal shows blank.
+            EXPECT_EQ(cell_at(window_top, window_left + 2).character, 0x00);
+            EXPECT_EQ(attribute_at(window_top, window_left + 2), normal_attribute);
+            EXPECT_EQ(cell_at(window_top, window_left + 3).character, 'c');
+            EXPECT_EQ(cell_at(window_top, window_left + 4).character, 0x1B);
+            EXPECT_EQ(text_at(window_top + 1, window_left, 3), "xy ");
+            return true;
+        },
+        extended_key(scan::f10));
+    terminal_mode();
+    EXPECT_EQ(host.keys_left(), 0u);
+}
+
+TEST_F(TerminalTest, PollPortReturnsBytesWithTheirSign) {
+    device.send_at(0, "A\x7f\x80\xfe\xff");
+    std::vector<int16_t> taken;
+    for (int i = 0; i < 5; ++i)
+        taken.push_back(poll_port());
+    EXPECT_EQ(taken, (std::vector<int16_t>{'A', 127, -128, -2, -1}));
+    EXPECT_EQ(poll_port(), 0);
+}
+
+TEST_F(TerminalTest, ReceivedNulCannotBeToldFromNothing) {
+    device.send_at(0, std::string("\0", 1));
+    EXPECT_EQ(poll_port(), 0);
+    EXPECT_EQ(poll_port(), 0);
+    int row, column;
+    window_cursor(current_port_window, row, column);
+    EXPECT_EQ(column, 1);  // but it was shown
+}
+
+TEST_F(TerminalTest, EchoOffTakesBytesWithoutShowingThem) {
+    device.send_at(0, "hi\n");
+    screen_echo_off = true;
+    EXPECT_EQ(poll_port(), 'h');
+    EXPECT_EQ(poll_port(), 'i');
+    EXPECT_EQ(poll_port(), '\n');
+    EXPECT_EQ(text_at(window_top, window_left, 3), "   ");
+    int row, column;
+    window_cursor(current_port_window, row, column);
+    EXPECT_EQ(row + column, 0);
+}
+
+TEST_F(TerminalTest, CaptureShowsLaterBytesInBrightWhite) {
+    device.send_at(0, "ab");
+    poll_port();
+    poll_port();
+    capture_on = true;
+    device.send_at(0, "cd");
+    poll_port();
+    poll_port();
+    const uint8_t expected[] = {0x07, 0x07, 0x0F, 0x0F};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(attribute_at(window_top, window_left + i), expected[i]) << i;
+    EXPECT_EQ(text_at(window_top, window_left, 4), "abcd");
+}
+
+TEST_F(TerminalTest, WithNoWindowSelectedBytesAreTakenAndShownNowhere) {
+    std::string before = testing::screen_text();
+    select_window(nullptr);
+    device.send_at(0, "zz");
+    EXPECT_EQ(poll_port(), 'z');
+    EXPECT_EQ(poll_port(), 'z');
+    EXPECT_EQ(testing::screen_text(), before);
+    int row, column;
+    window_cursor(current_port_window, row, column);
+    EXPECT_EQ(row + column, 0);
+}
+
+// Through the menu: the conversation stays in the window between visits, and a line feed
+// taken while the menu waits moves the hidden window's cursor.
+TEST(TerminalScenario, WindowKeepsConversationAndCursorBetweenVisits) {
+    FakeHost host;
+    ScriptedDevice device;
+    host.port(2).present = false;
+    host.port(1).far_end = &device;
+    device.send_at(1'000'000, "first\r\nsecond");
+    device.send_at(3'000'000, "\n");
+    host.type("1");
+    host.press_when([] { return screen_shows("second"); }, extended_key(scan::f10));
+    host.press_when(
+        [&] {
+            EXPECT_FALSE(screen_shows("second"));
+            return host.now() > 4'000'000;
+        },
+        ordinary_key('1'));
+    host.press_when(
+        [] {
+            EXPECT_EQ(text_at(window_top, window_left, 6), "first ");
+            EXPECT_EQ(text_at(window_top + 1, window_left, 7), "second ");
+            int row, column;
+            get_cursor(row, column);
+            EXPECT_EQ(row, window_top + 2);
+            EXPECT_EQ(column, window_left + 6);
+            EXPECT_FALSE(cursor_hidden());
+            expect_terminal_key_hints();
+            return true;
+        },
+        extended_key(scan::f10));
+    host.type("0");
+    run_peltra();
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(host.port(1).sent, "");
+}
+
+}  // namespace
+}  // namespace peltra
