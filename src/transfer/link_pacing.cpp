@@ -1,0 +1,135 @@
+#include "transfer/link_pacing.h"
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/current_directory.h"
+#include "platform/screen.h"
+#include "platform/serial.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "transfer/transfer_frame.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int16_t wake_limit_seconds = 2;
+constexpr int wake_line_feeds = 2;
+constexpr uint8_t line_feed = 0x0A;
+constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t escape = 0x1B;
+constexpr uint8_t space = 0x20;
+
+// A line that never falls silent (a jammed device, noise on an open line) would keep the
+// stop sequence sending spaces for ever; after this many seconds of calendar time it gives
+// up and the transfer ends as if the device had stopped.
+constexpr double stop_sequence_limit_seconds = 5;
+
+constexpr const char ellipsis[] = "...";
+
+bool limit_passed(time_t start, double limit_seconds) {
+    return seconds_between(current_time(), start) >= limit_seconds;
+}
+
+void wait_key_and_drop_it() {
+    uint16_t code;
+    wait_key_polling(code);
+}
+
+void handle_time_out() {
+    close_current_file();
+    blank_cells(23, 0, 80);
+    blank_cells(24, 0, 80);
+    write_at(23, 0, "Response Timeout - Operation Cancelled");
+    write_at(24, 18, "Press Any Key to Return to the OPTIONS Menu");
+    set_cursor_shape(1, 0, 0, 1);
+    wait_key_and_drop_it();
+    hide_port_window(active_port);
+}
+
+// The text with its front cut to "..." so that it fits in room cells.
+std::string fitted(const std::string& text, size_t room) {
+    if (text.size() <= room) return text;
+    size_t kept = room > sizeof ellipsis - 1 ? room - (sizeof ellipsis - 1) : 0;
+    return ellipsis + text.substr(text.size() - kept);
+}
+
+std::string selected_file_path() {
+    if (selected_file_name[0] == '/') return selected_file_name;
+    std::string path;
+    if (current_directory(path) != 0) return selected_file_name;
+    if (path.back() != '/') path += '/';
+    return path + selected_file_name;
+}
+
+}  // namespace
+
+bool wake_device() {
+    screen_echo_off = true;
+    send_byte(carriage_return);
+    send_byte(escape);
+    send_byte(carriage_return);
+    time_t start = current_time();
+    int line_feeds = 0;
+    while (!limit_passed(start, wake_limit_seconds)) {
+        if (poll_port() == line_feed && ++line_feeds == wake_line_feeds) {
+            screen_echo_off = false;
+            return true;
+        }
+    }
+    write_at(10, 18, "No Response Received from Corvane on COM%i", active_port);
+    write_at(12, 18, "Press any Key to Return to the OPTIONS Menu");
+    wait_key_and_drop_it();
+    screen_echo_off = false;
+    return false;
+}
+
+int16_t wait_reply(int16_t limit_seconds) {
+    int16_t reply = poll_port();
+    if (reply != 0) return reply;
+    time_t start = current_time();
+    while (!limit_passed(start, limit_seconds)) {
+        reply = poll_port();
+        if (reply != 0) return reply;
+    }
+    handle_time_out();
+    return 0;
+}
+
+bool paced_send(uint8_t byte, int16_t limit_seconds) {
+    send_byte(byte);
+    return wait_reply(limit_seconds) != 0;
+}
+
+bool await_reply(uint8_t expected, int16_t limit_seconds) {
+    for (;;) {
+        int16_t reply = wait_reply(limit_seconds);
+        if (reply == 0) return false;
+        if (static_cast<uint8_t>(reply) == expected) return true;
+    }
+}
+
+void stop_sequence(unsigned pause_count) {
+    time_t start = current_time();
+    int waiting;
+    do {
+        uint16_t events;
+        waiting = 0;
+        send_byte(space);
+        flush_port_input(active_port);
+        counting_pause(pause_count);
+        port_status(active_port, waiting, events);
+    } while (waiting > 0 && !limit_passed(start, stop_sequence_limit_seconds));
+}
+
+void show_file_path() {
+    int row, column;
+    get_cursor(row, column);
+    std::string path = fitted(selected_file_path(), static_cast<size_t>(screen_columns - column));
+    console_print(path.c_str());
+}
+
+}  // namespace peltra

@@ -1,0 +1,21 @@
+#include <cstdio>
+
+#include "files/directory_browser.h"
+#include "files/file_prompts.h"
+#include "platform/text_file.h"
+#include "shell/program_state.h"
+#include "transfer/transfer_frame.h"
+
+namespace peltra {
+
+bool choose_transfer_file(const char* extension, FileDirection direction) {
+    snprintf(default_extension, sizeof default_extension, "%s", extension);
+    directory_browser(true);
+    current_file =
+        direction == FileDirection::source ? source_file_prompt() : destination_file_prompt();
+    if (current_file == nullptr) return false;
+    set_file_buffer(current_file, file_buffer, file_buffer_size);
+    return true;
+}
+
+}  // namespace peltra

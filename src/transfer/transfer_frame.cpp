@@ -1,0 +1,68 @@
+#include "transfer/transfer_frame.h"
+
+#include <cstdint>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "terminal/terminal_mode.h"
+#include "transfer/link_pacing.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int title_row = 2;
+constexpr int title_colour = 15;
+constexpr int title_background = 0;
+
+// The key that ends the wait stays pending: it is the first key the terminal handles.
+void wait_key_polling_without_taking_it() {
+    uint8_t character;
+    uint16_t scan_code;
+    while (!key_waiting(character, scan_code))
+        poll_port();
+}
+
+}  // namespace
+
+void show_transfer_title(int column, int blanks, const char* title) {
+    set_cursor(title_row, column);
+    paint_chars(title_colour, title_background, ' ', blanks);
+    console_print(title);
+}
+
+void show_transfer_status(const char* label) {
+    write_at(23, 1, "%s", label);
+    show_file_path();
+    write_at(24, 65, "<F10> to ABORT");
+}
+
+bool abort_key_pressed() {
+    uint8_t character;
+    uint16_t scan_code, code;
+    if (!key_waiting(character, scan_code)) return false;
+    return read_key(code) == 0 && code == scan::f10;
+}
+
+void enter_terminal_after_transfer(bool blank_row24_start) {
+    draw_key_hints();
+    discard_keys();
+    wait_key_polling_without_taking_it();
+    blank_cells(23, 0, 80);
+    if (blank_row24_start) blank_cells(24, 0, 40);
+    terminal_mode();
+}
+
+int close_current_file() {
+    if (current_file == nullptr) return 0;
+    int status = close_text_file(current_file);
+    current_file = nullptr;
+    return status;
+}
+
+}  // namespace peltra
