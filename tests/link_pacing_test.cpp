@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/console.h"
-#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
@@ -104,9 +103,10 @@ TEST_P(WaitReplyLimit, SilentDeviceTimesOutAfterMoreThanNMinusOneAtMostNSeconds)
     ASSERT_NE(current_file, nullptr);
     write_char(current_file, 'p');
     write_char(current_file, '\n');
-    // With no reply waiting, the first poll idles one moment before the clock is read.
+    // A NUL waiting at the start is taken by the first poll, so the clock is read at once.
     uint64_t start = 40 * second + c.start_in_second_us;
-    host.set_time(start - idle_wait_ms * 1000);
+    host.set_time(start);
+    device.send_at(start, std::string("\0", 1));
     write_at(23, 50, "earlier status");
     write_at(24, 65, "<F10> to ABORT");
     uint64_t* shown_at = key_when_shown("Press Any Key to Return to the OPTIONS Menu", [] {
