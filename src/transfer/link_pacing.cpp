@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "files/default_directory.h"
 #include "platform/clock.h"
 #include "platform/console.h"
-#include "platform/current_directory.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "shell/frame.h"
@@ -28,8 +28,6 @@ constexpr uint8_t space = 0x20;
 // up and the transfer ends as if the device had stopped.
 constexpr double stop_sequence_limit_seconds = 5;
 
-constexpr const char ellipsis[] = "...";
-
 bool limit_passed(time_t start, double limit_seconds) {
     return seconds_between(current_time(), start) >= limit_seconds;
 }
@@ -48,21 +46,6 @@ void handle_time_out() {
     set_cursor_shape(1, 0, 0, 1);
     wait_key_and_drop_it();
     hide_port_window(active_port);
-}
-
-// The text with its front cut to "..." so that it fits in room cells.
-std::string fitted(const std::string& text, size_t room) {
-    if (text.size() <= room) return text;
-    size_t kept = room > sizeof ellipsis - 1 ? room - (sizeof ellipsis - 1) : 0;
-    return ellipsis + text.substr(text.size() - kept);
-}
-
-std::string selected_file_path() {
-    if (selected_file_name[0] == '/') return selected_file_name;
-    std::string path;
-    if (current_directory(path) != 0) return selected_file_name;
-    if (path.back() != '/') path += '/';
-    return path + selected_file_name;
 }
 
 }  // namespace
@@ -128,8 +111,9 @@ void stop_sequence(unsigned pause_count) {
 void show_file_path() {
     int row, column;
     get_cursor(row, column);
-    std::string path = fitted(selected_file_path(), static_cast<size_t>(screen_columns - column));
-    console_print(path.c_str());
+    // A name that starts with '/' is a full path already, as one with a drive was on DOS.
+    std::string path = selected_file_name[0] == '/' ? "" : default_directory_string();
+    write_fitted(row, column, "", path + selected_file_name, "");
 }
 
 }  // namespace peltra
