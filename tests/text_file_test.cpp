@@ -148,6 +148,22 @@ TEST_F(TextFileTest, FullBufferingWithTheCallersBufferKeepsEveryByte) {
     EXPECT_EQ(read_file("big.txt"), expected);
 }
 
+TEST_F(TextFileTest, ClosingAllOnAnOrderlyEndWritesOutWhatIsBuffered) {
+    std::vector<char> buffer(16384);
+    TextFile* capture = open_text_file("capture.cvc", OpenMode::write);
+    TextFile* upload = open_text_file("upload.cve", OpenMode::append);
+    ASSERT_NE(capture, nullptr);
+    ASSERT_NE(upload, nullptr);
+    set_file_buffer(capture, buffer.data(), buffer.size());
+    for (char c : std::string("OK\n"))
+        write_char(capture, static_cast<uint8_t>(c));
+    write_char(upload, ':');
+    EXPECT_EQ(read_file("capture.cvc"), "");  // still in the buffer
+    close_all_text_files();
+    EXPECT_EQ(read_file("capture.cvc"), "OK\r\n");
+    EXPECT_EQ(read_file("upload.cve"), ":");
+}
+
 TEST_F(TextFileTest, AWriteThatNeverReachesTheFileIsReported) {
     std::vector<char> buffer(16384);
     TextFile* small = open_text_file("/dev/full", OpenMode::write);

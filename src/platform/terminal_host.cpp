@@ -8,8 +8,10 @@
 #include <ctime>
 
 #include "platform/curses_keys.h"
+#include "platform/serial.h"
 #include "platform/serial_device.h"
 #include "platform/terminal_session.h"
+#include "platform/text_file.h"
 
 namespace peltra {
 
@@ -56,7 +58,19 @@ void TerminalHost::drain_terminal() {
     decoder_.release_due(monotonic_us());
 }
 
+// A terminating signal ends the program here, at a wait, where nothing is half done: the
+// open files are written out, the lines hung up and the terminal put back first.
+void TerminalHost::end_if_signalled() {
+    int signal_number = pending_termination_signal();
+    if (signal_number == 0) return;
+    close_all_text_files();
+    close_all_ports();
+    restore_terminal();
+    end_by_signal(signal_number);
+}
+
 bool TerminalHost::poll_key(BiosKey& key) {
+    end_if_signalled();
     drain_terminal();
     return decoder_.take(key);
 }
@@ -76,6 +90,7 @@ int TerminalHost::wait_limit_ms(int max_ms) {
 }
 
 void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
+    end_if_signalled();
     drain_terminal();
     renderer_.draw_if_changed(monotonic_us());
     if (decoder_.has_keys()) return;
@@ -93,8 +108,8 @@ void TerminalHost::screen_changed() {
 void TerminalHost::sleep_us(uint64_t us) {
     renderer_.draw_if_changed(monotonic_us());
     timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+        end_if_signalled();
 }
 
 void TerminalHost::bell() {

@@ -28,6 +28,7 @@ class TerminalHost : public Host {
   private:
     // Moves everything the terminal has delivered into the decoder.
     void drain_terminal();
+    void end_if_signalled();
     int wait_limit_ms(int max_ms);
 
     KeyDecoder decoder_;

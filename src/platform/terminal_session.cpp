@@ -25,8 +25,12 @@ void push_undo(Undo undo) {
     undo_stack[undo_count++] = undo;
 }
 
-constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV,
-                           SIGBUS,  SIGFPE, SIGILL, SIGABRT};
+constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM,
+                           SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
+constexpr int terminating_signals = 4;  // the first four: ended in order at the next wait
+// How long the program may take to reach its next wait after a terminating signal before
+// the emergency path ends it.
+constexpr unsigned orderly_end_seconds = 2;
 constexpr int signal_count = sizeof signals / sizeof signals[0];
 struct sigaction previous_actions[signal_count];
 
@@ -38,6 +42,7 @@ struct EmergencyRestore {
 };
 EmergencyRestore emergency;
 volatile sig_atomic_t session_active = 0;
+volatile sig_atomic_t pending_signal = 0;
 char alternate_stack[64 * 1024];
 
 void use_utf8_locale() {
@@ -80,9 +85,23 @@ void restore_from_signal() {
 void on_signal(int signal_number) {
     restore_from_signal();
     hang_up_lines_now();
+    // The alarm stands in for a terminating signal the program did not get to in time.
+    if (signal_number == SIGALRM && pending_signal != 0) {
+        signal_number = pending_signal;
+        signal(signal_number, SIG_DFL);
+    }
     // SA_RESETHAND has put the default action back; the signal, blocked while this
     // handler runs, is delivered again once it returns and ends the program.
     raise(signal_number);
+}
+
+// A terminating signal is only recorded: the program, always back at a wait within
+// moments, ends in order there and writes out its open files first.
+void on_terminating_signal(int signal_number) {
+    if (pending_signal == 0) {
+        pending_signal = signal_number;
+        alarm(orderly_end_seconds);
+    }
 }
 
 void end_curses() {
@@ -96,11 +115,13 @@ void install_signal_handlers() {
     stack.ss_size = sizeof alternate_stack;
     sigaltstack(&stack, nullptr);
     struct sigaction action {};
-    action.sa_handler = on_signal;
-    action.sa_flags = SA_RESETHAND | SA_ONSTACK;
     sigfillset(&action.sa_mask);
-    for (int i = 0; i < signal_count; ++i)
+    for (int i = 0; i < signal_count; ++i) {
+        bool terminating = i < terminating_signals;
+        action.sa_handler = terminating ? on_terminating_signal : on_signal;
+        action.sa_flags = terminating ? SA_ONSTACK : SA_RESETHAND | SA_ONSTACK;
         sigaction(signals[i], &action, &previous_actions[i]);
+    }
 }
 
 void remove_signal_handlers() {
@@ -143,6 +164,17 @@ bool start_terminal_session() {
 void restore_terminal() {
     while (undo_count > 0)
         undo_stack[--undo_count]();
+}
+
+int pending_termination_signal() {
+    return pending_signal;
+}
+
+void end_by_signal(int signal_number) {
+    alarm(0);
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+    _exit(128 + signal_number);
 }
 
 }  // namespace peltra

@@ -2,10 +2,9 @@
 // gives CR, keys arrive without waiting), and the terminal put back on every way out.
 //
 // Each change made to the terminal pushes its undo; restore_terminal() runs them in
-// reverse. A terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) or a fatal one
-// (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot run curses code, so start-up also
-// keeps the saved terminal modes and the terminal's own "leave full-screen, show the
-// cursor, normal colours" strings; the handler writes those back with async-signal-safe
+// reverse. A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot run curses
+// code, so start-up also keeps the saved terminal modes and the terminal's own "leave full-screen,
+// show the cursor, normal colours" strings; the handler writes those back with async-signal-safe
 // calls only, hangs up the open serial lines, and lets the signal end the program as
 // it would have without PELTRA.
 #pragma once
@@ -19,5 +18,14 @@ bool start_terminal_session();
 
 // Puts the user's terminal back as it was. Safe to call more than once.
 void restore_terminal();
+
+// The terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that has arrived, or 0. Its
+// handler only records it, so the host can end the program in order at its next wait and
+// write out the open files first; should the program not get there within two seconds,
+// the emergency path ends it as it ends it on a fatal signal.
+int pending_termination_signal();
+
+// Ends the program by the signal's default action (the terminal already restored).
+[[noreturn]] void end_by_signal(int signal_number);
 
 }  // namespace peltra

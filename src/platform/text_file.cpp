@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "platform/dos_names.h"
 
@@ -54,6 +55,11 @@ struct TextFile {
     bool failed = false;  // a write did not reach the file
 };
 
+namespace {
+// Every open file, so that an orderly end on a signal can write them all out.
+std::vector<TextFile*> open_files;
+}  // namespace
+
 TextFile* open_text_file(const char* name, OpenMode mode) {
     std::string path = resolve_dos_name(name, NameKind::file);
     if (mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
@@ -61,7 +67,11 @@ TextFile* open_text_file(const char* name, OpenMode mode) {
     if (stream == nullptr) return nullptr;
     // Reading a directory opens on Linux but yields nothing a data file would.
     TextFile* file = is_directory(stream) ? nullptr : new (std::nothrow) TextFile{stream};
-    if (file == nullptr) fclose(stream);
+    if (file == nullptr) {
+        fclose(stream);
+    } else {
+        open_files.push_back(file);
+    }
     return file;
 }
 
@@ -73,6 +83,7 @@ bool text_file_exists(const char* name) {
 int close_text_file(TextFile* file) {
     bool failed = file->failed || ferror(file->stream) != 0;
     if (fclose(file->stream) != 0) failed = true;
+    std::erase(open_files, file);
     delete file;
     return failed ? 1 : 0;
 }
@@ -132,6 +143,11 @@ int seek_file(TextFile* file, long position) {
 void rewind_file(TextFile* file) {
     file->ended = false;
     rewind(file->stream);
+}
+
+void close_all_text_files() {
+    while (!open_files.empty())
+        close_text_file(open_files.back());
 }
 
 }  // namespace peltra

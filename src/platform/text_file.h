@@ -40,6 +40,9 @@ int write_char(TextFile* file, uint8_t byte);
 // True once a write has failed.
 bool file_write_failed(const TextFile* file);
 
+// Writes out and closes every open file: the program is ending on a signal.
+void close_all_text_files();
+
 long tell_file(TextFile* file);
 int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);
