@@ -185,7 +185,7 @@ void DownloadScenario::press_when_settled(const std::string& text, BiosKey key,
     host.press_when(
         [this, text, observe] {
             if (observe) observe();
-            if (!screen_shows(text)) return false;
+            if (row_text(23).find(text) == std::string::npos) return false;
             auto [first, fresh] = first_shown_.emplace(text, host.now());
             if (fresh || host.now() < first->second + 100'000) return false;
             settled_screens_[text] = screen_text();

@@ -74,9 +74,10 @@ class DownloadScenario {
     void write_file(const std::string& name, const std::string& bytes);
     // The name typed at the file prompt, then Enter.
     void type_file_name(const std::string& name);
-    // Presses key once text is on the screen and the program has gone on waiting for a
-    // moment, so that a discard of the keys typed earlier cannot take it. observe, when
-    // given, runs at every look at the keyboard until then.
+    // Presses key once text is on row 23 (where a transfer shows its closing and time-out
+    // messages) and the program has gone on waiting for a moment, so that a discard of the
+    // keys typed earlier cannot take it. observe, when given, runs at every look at the
+    // keyboard until then.
     void press_when_settled(const std::string& text, BiosKey key,
                             std::function<void()> observe = {});
     // The screen as it stood when the key of press_when_settled(text) was pressed.
