@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (row_text(23).find("Response Timeout") != std::string::npos)
                     sent_at_time_out = s.host.port(1).sent.size();
             }
-            return s.host.now() >= first_seen + 100'000;
+            return s.host.now() >= first_seen + (peltra::idle_wait_ms + 50) * 1000ull;
         },
         peltra::extended_key(peltra::scan::f10));
 

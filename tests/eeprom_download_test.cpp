@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
@@ -31,6 +32,8 @@ const std::string end_record = ":00000001FF";
 const std::string complete = "DownLoad Complete";
 const std::string aborted = "EEPROM Download Aborted by User";
 const std::string timeout_message = "Response Timeout - Operation Cancelled";
+// A wait for a reply may spend one idle moment before it reads the clock for its start.
+constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
 
 // A data record of 32 bytes at address, with its checksum.
 std::string data_record(unsigned address) {
@@ -295,7 +298,7 @@ TEST(EepromDownload, SilentDeviceAtEveryKindOfWait) {
         ASSERT_EQ(s.conversation().size(), last_sent + 1) << "nothing more is sent";
         uint64_t waited = s.shown_at(timeout_message) - s.sent_at(last_sent);
         EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
-        EXPECT_LE(waited, limit_seconds * 1'000'000ull + 100'000);
+        EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
         EXPECT_EQ(s.screen_when_settled(timeout_message).substr(23 * 81, 38), timeout_message);
         EXPECT_EQ(current_file, nullptr);
         EXPECT_FALSE(window_shown(current_port_window));

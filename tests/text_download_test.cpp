@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 #include "shell/program_state.h"
@@ -25,6 +26,8 @@ const std::string esc = "\x1b";
 const std::string complete = "DownLoad Complete";
 const std::string aborted = "Text Download Aborted by User";
 const std::string timeout_message = "Response Timeout - Operation Cancelled";
+// A wait for a reply may spend one idle moment before it reads the clock for its start.
+constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
 
 // An expected conversation with the wait before each byte marked in front of it:
 //   (nothing)  the previous byte's echo was awaited, and no more;
@@ -346,7 +349,7 @@ void expect_time_out(DownloadScenario& s, const std::string& file, size_t last_s
     ASSERT_EQ(s.conversation().size(), last_sent + 1) << "nothing more is sent";
     uint64_t waited = s.shown_at(timeout_message) - s.sent_at(last_sent);
     EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
-    EXPECT_LE(waited, limit_seconds * 1'000'000ull + 100'000);
+    EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
     std::string screen = s.screen_when_settled(timeout_message);
     EXPECT_EQ(screen.substr(23 * 81, 38), timeout_message);
     EXPECT_EQ(current_file, nullptr);

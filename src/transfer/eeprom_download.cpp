@@ -21,7 +21,8 @@ constexpr int16_t load_limit = 3;
 // A file without any ':' expects nothing (rather than a count run below zero).
 uint64_t count_expected_bytes() {
     uint64_t colons = 0;
-    for (int c = read_char(current_file); c >= 0; c = read_char(current_file)) {
+    FileCharacters file;
+    for (int c = file.next(); c != end_of_file; c = file.next()) {
         if (c == ':') ++colons;
     }
     rewind_file(current_file);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 #include "shell/frame.h"
@@ -18,6 +19,8 @@ namespace peltra::testing {
 namespace {
 
 constexpr uint8_t esc = 0x1B, cr = 0x0D, lf = 0x0A;
+// Longer than one idle moment, so the frame's discard of keys is over before the key comes.
+constexpr uint64_t settle_us = (idle_wait_ms + 50) * 1000ull;
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -187,7 +190,7 @@ void DownloadScenario::press_when_settled(const std::string& text, BiosKey key,
             if (observe) observe();
             if (row_text(23).find(text) == std::string::npos) return false;
             auto [first, fresh] = first_shown_.emplace(text, host.now());
-            if (fresh || host.now() < first->second + 100'000) return false;
+            if (fresh || host.now() < first->second + settle_us) return false;
             settled_screens_[text] = screen_text();
             return true;
         },
