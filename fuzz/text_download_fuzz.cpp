@@ -1,4 +1,4 @@
-// Random button program files through the whole text download, against a scripted device
+// Random button program files through the whole text download, against the device model
 // on the test host's virtual clock. Each input is:
 //   byte 0     the device falls silent from conversation byte 4 x n on (255: never);
 //   byte 1     F10 is pressed once 4 x n bytes have been sent (255: no key);
@@ -9,20 +9,52 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/idle.h"
 #include "platform/keyboard.h"
+#include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"
 
 namespace {
 
+using peltra::testing::DeviceFarEnd;
 using peltra::testing::DownloadScenario;
 using peltra::testing::greeting;
 using peltra::testing::row_text;
 
 constexpr uint8_t never = 255;
+
+// The model at 4800 baud, which stops answering (and hears nothing more) once it has
+// received silent_from bytes.
+corvane::DeviceOptions at_4800_baud() {
+    corvane::DeviceOptions options;
+    options.line_baud = 4800;
+    return options;
+}
+
+class FallingSilent : public peltra::testing::FarEnd {
+  public:
+    explicit FallingSilent(size_t silent_from) : silent_from_(silent_from) {}
+    void receive(uint8_t byte, uint64_t now_us) override {
+        if (++received_ <= silent_from_) model_.receive(byte, now_us);
+    }
+    std::optional<uint64_t> next_output_time() const override {
+        return silent() ? std::nullopt : model_.next_output_time();
+    }
+    size_t take_output(uint64_t now_us, std::vector<uint8_t>& out) override {
+        return silent() ? 0 : model_.take_output(now_us, out);
+    }
+
+  private:
+    bool silent() const { return received_ >= silent_from_; }
+    size_t silent_from_;
+    size_t received_ = 0;
+    DeviceFarEnd model_{at_4800_baud()};
+};
 
 void fail(const char* what, size_t value, size_t limit) {
     std::fprintf(stderr, "text download fuzz: %s (%zu, limit %zu)\n", what, value, limit);
@@ -51,12 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string file(reinterpret_cast<const char*>(data) + 2, size - 2);
 
     DownloadScenario s;
-    if (silence != never) {
-        size_t silent_after = greeting.size() + 4u * silence;
-        s.corvane.silent_when = [silent_after](const std::string& received) {
-            return received.size() > silent_after;
-        };
-    }
+    FallingSilent device(silence == never ? SIZE_MAX : greeting.size() + 4u * silence);
+    s.host.port(1).far_end = &device;
     s.write_file("FUZZ.CVX", file);
     s.type_file_name("FUZZ.CVX");
     if (key_at != never) {
