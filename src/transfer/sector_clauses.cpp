@@ -19,15 +19,21 @@ struct SectorPart {
     enum Kind { send_up_to, skip_through, send, send_line_rest } kind;
     uint8_t character;
 };
+// clang-format off
 constexpr SectorPart sector_parts[] = {
-    {SectorPart::send_up_to, ' '},  // the rest of the number; the space is dropped
-    {SectorPart::send, '='},         {SectorPart::skip_through, '('},
-    {SectorPart::send_up_to, ')'},  // the first value
-    {SectorPart::send, ','},         {SectorPart::skip_through, '('},
-    {SectorPart::send_up_to, ')'},  // the second value
-    {SectorPart::send, ','},         {SectorPart::skip_through, '='},
-    {SectorPart::skip_through, ' '}, {SectorPart::send_line_rest, lf},  // the sector's text
+    {SectorPart::send_up_to, ' '},     // the rest of the number; the space is dropped
+    {SectorPart::send, '='},
+    {SectorPart::skip_through, '('},
+    {SectorPart::send_up_to, ')'},     // the first value
+    {SectorPart::send, ','},
+    {SectorPart::skip_through, '('},
+    {SectorPart::send_up_to, ')'},     // the second value
+    {SectorPart::send, ','},
+    {SectorPart::skip_through, '='},
+    {SectorPart::skip_through, ' '},   // any text after the '='
+    {SectorPart::send_line_rest, lf},  // the sector's text
 };
+// clang-format on
 
 bool is_digit(int c) {
     return c >= '0' && c <= '9';
