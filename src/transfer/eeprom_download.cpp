@@ -1,8 +1,77 @@
+#include <cinttypes>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "transfer/control_bytes.h"
+#include "transfer/eeprom_sending.h"
+#include "transfer/link_pacing.h"
+#include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
 
-// Arrives with its transfer work; until then the option returns to the menu.
-void download_eeprom_file() {}
+namespace {
+
+constexpr int16_t load_limit = 3;
+
+// Every ':' starts a record, and every record but the end record carries 32 data bytes.
+// A file without any ':' expects nothing (rather than a count run below zero).
+uint64_t count_expected_bytes() {
+    uint64_t colons = 0;
+    FileCharacters file;
+    for (int c = file.next(); c != end_of_file; c = file.next()) {
+        if (c == ':') ++colons;
+    }
+    rewind_file(current_file);
+    return colons == 0 ? 0 : (colons - 1) * record_data_bytes;
+}
+
+void show_load_status(uint64_t bytes_expected) {
+    set_cursor_shape(1, 0, 0, 1);
+    show_port_window();
+    blank_cells(24, 0, screen_columns);
+    show_transfer_status("DownLoading from : ");
+    write_at(24, 9, "/ %" PRIu64 "  Bytes Loaded", bytes_expected);
+}
+
+// ESC 'I' puts the device in its load mode; it answers the CR with two lines when ready.
+// Its handshake answers are not shown.
+bool send_load_command() {
+    screen_echo_off = true;
+    send_byte(esc);
+    send_byte('I');
+    if (wait_reply(load_limit) == 0) return false;
+    send_byte(cr);
+    if (!await_reply(lf, load_limit) || !await_reply(lf, load_limit)) return false;
+    screen_echo_off = false;
+    return true;
+}
+
+void show_completion(uint64_t bytes_loaded) {
+    blank_cells(23, 0, 2 * screen_columns);
+    write_at(23, 1, "DownLoad Complete");
+    write_at(23, 20, "-  %" PRIu64 "  Bytes Loaded", bytes_loaded);
+}
+
+}  // namespace
+
+void download_eeprom_file() {
+    draw_title_bar();
+    if (!wake_device()) return;
+    show_transfer_title(18, 60, "DownLoad an EEPROM Dump File to the Corvane");
+    if (!choose_transfer_file("CVE", FileDirection::source)) return;
+    EepromDownload download;
+    download.bytes_expected = count_expected_bytes();
+    show_load_status(download.bytes_expected);
+    if (!send_load_command()) return;
+    LoadEnd end = send_eeprom_file(download);
+    if (end == LoadEnd::timed_out) return;
+    if (end == LoadEnd::complete) show_completion(download.bytes_loaded);
+    close_current_file();
+    enter_terminal_after_transfer(true);
+}
 
 }  // namespace peltra

@@ -1,0 +1,346 @@
+// The EEPROM dump download, checked against the conversation the device expects: the load
+// command, every character paced, CR LF at each line end, the count on row 24, and the
+// abort that spoils the record being sent.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/program_state.h"
+#include "support/download_scenario.h"
+#include "transfer/transfers.h"
+
+namespace peltra {
+namespace {
+
+using testing::attribute_at;
+using testing::DownloadScenario;
+using testing::greeting;
+using testing::row_text;
+using testing::ScriptedCorvane;
+using testing::text_at;
+
+const std::string load_command =
+    "\x1b"
+    "I\r";
+const std::string end_record = ":00000001FF";
+const std::string complete = "DownLoad Complete";
+const std::string aborted = "EEPROM Download Aborted by User";
+const std::string timeout_message = "Response Timeout - Operation Cancelled";
+// A wait for a reply may spend one idle moment before it reads the clock for its start.
+constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
+
+// A data record of 32 bytes at address, with its checksum.
+std::string data_record(unsigned address) {
+    char text[8];
+    std::string line = ":20";
+    std::snprintf(text, sizeof text, "%04X00", address);
+    line += text;
+    unsigned sum = 0x20 + (address >> 8) + (address & 0xFF);
+    for (unsigned i = 0; i < 32; ++i) {
+        unsigned byte = (address / 32 * 7 + i * 13) & 0xFF;
+        std::snprintf(text, sizeof text, "%02X", byte);
+        line += text;
+        sum += byte;
+    }
+    std::snprintf(text, sizeof text, "%02X", (256 - sum % 256) % 256);
+    return line + text;
+}
+
+std::string image_file(unsigned records) {
+    std::string file;
+    for (unsigned r = 0; r < records; ++r)
+        file += data_record(r * 32) + "\n";
+    return file + end_record + "\n";
+}
+
+// The field on row 24 as the user sees it: the count ending at column 7, then the total.
+std::string count_field(const std::string& count, const std::string& total) {
+    std::string field(8 - count.size(), ' ');
+    return field + count + " / " + total + "  Bytes Loaded";
+}
+
+std::string closing_row(const std::string& count) {
+    std::string row = " " + complete + "  -  " + count + "  Bytes Loaded";
+    return row + std::string(80 - row.size(), ' ');
+}
+
+struct EepromRun {
+    DownloadScenario s;
+    std::vector<std::string> fields;  // every state of the count field while it was shown
+
+    void choose(const std::string& file) {
+        s.write_file("IMAGE.CVE", file);
+        s.type_file_name("IMAGE.CVE");
+    }
+    // Runs the download to its closing message; F10 leaves it and then terminal mode.
+    void run_to(const std::string& closing) {
+        s.press_when_settled(closing, extended_key(scan::f10), [this] { observe(); });
+        download_eeprom_file();
+    }
+    void run(const std::string& file) {
+        choose(file);
+        run_to(complete);
+    }
+    void observe() {
+        if (text_at(24, 9, 1) != "/") return;
+        std::string field = text_at(24, 0, 40);
+        field.erase(field.find_last_not_of(' ') + 1);
+        if (fields.empty() || fields.back() != field) fields.push_back(field);
+    }
+    // The conversation after the load command.
+    std::string records() {
+        std::string sent = s.conversation();
+        EXPECT_EQ(sent.substr(0, load_command.size()), load_command);
+        return sent.substr(load_command.size());
+    }
+};
+
+TEST(EepromDownload, ConversationAndScreen) {
+    EepromRun run;
+    std::string title_row, title_colours, status_rows, window_top;
+    run.s.host.press_when(
+        [&] {
+            title_row = row_text(2);
+            for (int c = 0; c < 80; ++c)
+                title_colours.push_back(attribute_at(2, c) == 0x0F ? 'W' : '.');
+            return true;
+        },
+        ordinary_key('I'));
+    run.s.type_file_name("MAGE.CVE");
+    run.s.write_file("IMAGE.CVE", image_file(2));
+    run.s.press_when_settled(complete, extended_key(scan::f10), [&] {
+        run.observe();
+        if (status_rows.empty() && run.s.conversation().size() > 3)
+            status_rows = row_text(23) + "\n" + row_text(24);
+    });
+    download_eeprom_file();
+
+    EXPECT_EQ(title_row.substr(18, 43), "DownLoad an EEPROM Dump File to the Corvane");
+    EXPECT_EQ(title_colours, std::string(18, '.') + std::string(60, 'W') + "..");
+
+    std::string expected =
+        load_command + data_record(0) + "\r\n" + data_record(32) + "\r\n" + end_record + "\r\n";
+    EXPECT_EQ(run.s.host.port(1).sent, greeting + expected);
+    // ESC 'I' back to back; every later byte after an answer.
+    EXPECT_EQ(run.s.sent_at(1), run.s.sent_at(0));
+    for (size_t i = 2; i < expected.size(); ++i)
+        ASSERT_GE(run.s.sent_at(i) - run.s.sent_at(i - 1), ScriptedCorvane::echo_delay_us) << i;
+
+    EXPECT_EQ(status_rows.substr(0, 20), " DownLoading from : ");
+    EXPECT_NE(status_rows.find("IMAGE.CVE"), std::string::npos);
+    EXPECT_EQ(status_rows.substr(81 + 65, 14), "<F10> to ABORT");
+    EXPECT_EQ(run.fields,
+              (std::vector<std::string>{"         / 64  Bytes Loaded", count_field("32", "64"),
+                                        count_field("64", "64")}));
+    std::string screen = run.s.screen_when_settled(complete);
+    EXPECT_EQ(screen.substr(23 * 81, 80), closing_row("64"));
+    // The load command's answers are not shown: the first window row is the first record.
+    EXPECT_EQ(screen.substr(2 * 81 + 1, 75), data_record(0));
+    EXPECT_EQ(screen.substr(3 * 81 + 1, 75), data_record(32));
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(run.s.host.keys_left(), 0u);
+}
+
+TEST(EepromDownload, CountsUpToTheTotalInStepsOf32) {
+    struct Case {
+        const char* what;
+        std::string file;
+        unsigned total;
+    };
+    std::string colon_lines_2048, colon_lines_3125;
+    for (int i = 0; i < 2048; ++i)
+        colon_lines_2048 += ":\n";
+    for (int i = 0; i < 3125; ++i)
+        colon_lines_3125 += ":\n";
+    const Case cases[] = {
+        {"1024 records and the end record", image_file(1024), 32768},
+        {"a 64 KiB image", colon_lines_2048 + end_record + "\n", 65536},
+        {"six digits keep ending at column 7", colon_lines_3125 + end_record + "\n", 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EepromRun run;
+        run.run(c.file);
+        std::string total = std::to_string(c.total);
+        std::vector<std::string> expected{std::string(9, ' ') + "/ " + total + "  Bytes Loaded"};
+        for (unsigned count = 32; count <= c.total; count += 32)
+            expected.push_back(count_field(std::to_string(count), total));
+        EXPECT_EQ(run.fields, expected);
+        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row(total));
+    }
+}
+
+TEST(EepromDownload, WhatTheFileHolds) {
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string sent;  // after the load command
+        std::vector<std::string> counts;
+    };
+    const Case cases[] = {
+        {"a ':' inside a line counts", ":A:B\n:\n", ":A:B\r\n:\r\n", {"32", "64"}},
+        {"an empty line raises the count", ":A\n\n::\n", ":A\r\n\r\n::\r\n", {"32", "64"}},
+        {"no count beyond the total", ":A\n:B\nC\nD\n", ":A\r\n:B\r\nC\r\nD\r\n", {"32"}},
+        {"last line without a line end", ":A\n:B", ":A\r\n:B", {"32"}},
+        {"CR LF in the file is one line end", ":A\r\n:B\r\n", ":A\r\n:B\r\n", {"32"}},
+        {"Ctrl-Z ends the file", ":A\n:B\n\x1a:C\n", ":A\r\n:B\r\n", {"32"}},
+        {"no ':' at all expects nothing", "AB\nCD\n", "AB\r\nCD\r\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EepromRun run;
+        run.run(c.file);
+        EXPECT_EQ(run.records(), c.sent);
+        unsigned colons = 0;
+        for (char ch : c.file.substr(0, c.file.find('\x1a')))
+            colons += ch == ':';
+        std::string total = std::to_string(colons == 0 ? 0 : (colons - 1) * 32);
+        std::vector<std::string> expected{std::string(9, ' ') + "/ " + total + "  Bytes Loaded"};
+        for (const std::string& count : c.counts)
+            expected.push_back(count_field(count, total));
+        EXPECT_EQ(run.fields, expected);
+        std::string final_count = c.counts.empty() ? "0" : c.counts.back();
+        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80),
+                  closing_row(final_count));
+    }
+}
+
+struct AbortCase {
+    const char* what;
+    std::string file;
+    size_t sent_before_key;  // records bytes sent when F10 is pressed
+    std::string burst;       // sent back to back once F10 is found
+    std::string rest;        // the file's characters after the burst, sent one per reply
+};
+
+void check_abort(const AbortCase& c) {
+    SCOPED_TRACE(c.what);
+    EepromRun run;
+    run.choose(c.file);
+    run.s.press_after_sent(greeting.size() + load_command.size() + c.sent_before_key,
+                           extended_key(scan::f10));
+    run.run_to(aborted);
+
+    std::string records = run.records();
+    ASSERT_GE(records.size(), c.sent_before_key + c.burst.size());
+    EXPECT_EQ(records.substr(c.sent_before_key, c.burst.size()), c.burst);
+    size_t burst_start = load_command.size() + c.sent_before_key;
+    for (size_t i = 1; i < c.burst.size(); ++i)
+        EXPECT_EQ(run.s.sent_at(burst_start + i), run.s.sent_at(burst_start)) << i;
+
+    // Then one file character per answer, up to and including the answer that is the 'k'.
+    size_t answered = run.s.corvane.answered_before[greeting.size() + burst_start];
+    std::string answers = run.s.corvane.taken.substr(answered);
+    size_t k = answers.find('k');
+    ASSERT_NE(k, std::string::npos);
+    std::string after = records.substr(c.sent_before_key + c.burst.size());
+    EXPECT_EQ(after, c.rest.substr(0, std::min(k + 1, c.rest.size())));
+
+    std::string screen = run.s.screen_when_settled(aborted);
+    EXPECT_EQ(screen.substr(23 * 81, 80), aborted + std::string(80 - aborted.size(), ' '));
+    EXPECT_FALSE(testing::screen_shows(complete));
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(run.s.host.keys_left(), 0u);
+}
+
+std::string lowered_last(std::string text) {
+    text.back() = static_cast<char>(text.back() - 1);
+    return text;
+}
+
+TEST(EepromDownload, AbortSpoilsTheRecordBeingSent) {
+    const std::string r0 = data_record(0), r1 = data_record(32), r2 = data_record(64);
+    const std::string file = r0 + "\n" + r1 + "\n" + r2 + "\n" + end_record + "\n";
+    const size_t line = r0.size() + 2;  // a record and its CR LF as sent
+    const AbortCase cases[] = {
+        {"F10 in mid-record", file, line + 10, lowered_last(r1.substr(10)) + "\r\n",
+         r2 + "\n" + end_record + "\n"},
+        // The line just read is whole: it goes as it is, and the next one is spoiled.
+        {"F10 at a line end", file, r0.size(), "\r\n" + lowered_last(r1) + "\r\n",
+         r2 + "\n" + end_record + "\n"},
+        {"the file ends before the next LF", r0 + "\n" + r1, line + 10,
+         lowered_last(r1.substr(10)) + "\r\n", ""},
+    };
+    for (const AbortCase& c : cases)
+        check_abort(c);
+}
+
+TEST(EepromDownload, AnotherKeyIsDropped) {
+    EepromRun run;
+    run.choose(image_file(3));
+    run.s.press_after_sent(greeting.size() + load_command.size() + 100, ordinary_key('x'));
+    run.run_to(complete);
+    EXPECT_EQ(run.records(), data_record(0) + "\r\n" + data_record(32) + "\r\n" + data_record(64) +
+                                 "\r\n" + end_record + "\r\n");
+    EXPECT_EQ(run.s.host.keys_left(), 0u);
+}
+
+TEST(EepromDownload, SilentDeviceAtEveryKindOfWait) {
+    struct Case {
+        const char* what;
+        size_t last_sent;  // the byte of the conversation whose answer never comes
+        int limit_seconds;
+    };
+    const size_t cr_at = load_command.size() + data_record(0).size();
+    const Case cases[] = {
+        {"load command: reply to 'I'", 1, 3},   {"load command: the line feeds", 2, 3},
+        {"a record character", 3, 2},           {"the CR of a line end", cr_at, 2},
+        {"the LF of a line end", cr_at + 1, 2},
+    };
+    const std::string file = image_file(1);
+    auto check = [&](DownloadScenario& s, size_t last_sent, int limit_seconds) {
+        ASSERT_EQ(s.conversation().size(), last_sent + 1) << "nothing more is sent";
+        uint64_t waited = s.shown_at(timeout_message) - s.sent_at(last_sent);
+        EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
+        EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
+        EXPECT_EQ(s.screen_when_settled(timeout_message).substr(23 * 81, 38), timeout_message);
+        EXPECT_EQ(current_file, nullptr);
+        EXPECT_FALSE(window_shown(current_port_window));
+        EXPECT_EQ(s.host.keys_left(), 0u);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EepromRun run;
+        size_t silent_after = greeting.size() + c.last_sent;
+        run.s.corvane.silent_when = [silent_after](const std::string& received) {
+            return received.size() > silent_after;
+        };
+        run.choose(file);
+        run.s.press_when_settled(timeout_message, ordinary_key(' '));
+        download_eeprom_file();
+        check(run.s, c.last_sent, c.limit_seconds);
+    }
+    {
+        SCOPED_TRACE("load command: only one line feed");
+        EepromRun run;
+        run.s.corvane.load_ready_answer = "\r\n";
+        run.choose(file);
+        run.s.press_when_settled(timeout_message, ordinary_key(' '));
+        download_eeprom_file();
+        check(run.s, 2, 3);
+    }
+    {
+        SCOPED_TRACE("after an abort");
+        EepromRun run;
+        size_t before_key = load_command.size() + 10;
+        run.s.corvane.silent_when = [before_key](const std::string& received) {
+            return received.size() > greeting.size() + before_key;
+        };
+        run.choose(file);
+        run.s.press_after_sent(greeting.size() + before_key, extended_key(scan::f10));
+        run.s.press_when_settled(timeout_message, ordinary_key(' '));
+        download_eeprom_file();
+        // The rest of the record and CR LF go out at once; then the wait for the 'k'.
+        size_t burst_end = before_key + (data_record(0).size() - 10) + 2;
+        check(run.s, burst_end - 1, 30);
+    }
+}
+
+}  // namespace
+}  // namespace peltra

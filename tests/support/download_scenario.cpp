@@ -1,0 +1,223 @@
+#include "support/download_scenario.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/idle.h"
+#include "platform/keyboard.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/menu.h"
+#include "shell/program_state.h"
+
+namespace peltra::testing {
+
+namespace {
+
+constexpr uint8_t esc = 0x1B, cr = 0x0D, lf = 0x0A;
+// Longer than one idle moment, so the frame's discard of keys is over before the key comes.
+constexpr uint64_t settle_us = (idle_wait_ms + 50) * 1000ull;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+bool is_end_record(const std::string& line) {
+    return line.size() >= 9 && line.compare(7, 2, "01") == 0;
+}
+
+}  // namespace
+
+bool good_hex_record(const std::string& line) {
+    if (line.size() < 11 || line[0] != ':' || line.size() % 2 == 0) return false;
+    unsigned sum = 0;
+    for (size_t i = 1; i < line.size(); i += 2) {
+        int high = hex_value(line[i]), low = hex_value(line[i + 1]);
+        if (high < 0 || low < 0) return false;
+        sum += static_cast<unsigned>(high * 16 + low);
+    }
+    return sum % 256 == 0;
+}
+
+size_t ScriptedCorvane::take_output(uint64_t now_us, std::vector<uint8_t>& out) {
+    size_t start = out.size();
+    size_t count = out_.take_output(now_us, out);
+    taken.append(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
+    return count;
+}
+
+void ScriptedCorvane::answer(uint64_t at, const std::string& bytes) {
+    out_.send_at(at, bytes);
+    answered_ += bytes.size();
+}
+
+void ScriptedCorvane::receive(uint8_t byte, uint64_t now) {
+    received.push_back(static_cast<char>(byte));
+    receive_times.push_back(now);
+    answered_before.push_back(answered_);
+    if (silent_when && silent_when(received)) return;
+    std::string echo(1, static_cast<char>(byte));
+    switch (mode_) {
+        case Mode::command:
+            if (byte == esc) {
+                mode_ = Mode::escape;
+            } else {
+                answer(now + echo_delay_us, byte == cr ? "\r\n" : echo);
+            }
+            return;
+        case Mode::escape:
+            mode_ = byte == 'B'   ? Mode::number
+                    : byte == 'S' ? Mode::sector
+                    : byte == 'I' ? Mode::load_start
+                                  : Mode::command;
+            answer(now + echo_delay_us, mode_ == Mode::command ? "\r\n" : echo);
+            return;
+        case Mode::number:
+            answer(now + echo_delay_us, echo);
+            if (byte == '=') {
+                mode_ = Mode::definition;
+                line_bytes_ = 0;
+                first_line_ = true;
+                continued_ = false;
+            }
+            return;
+        case Mode::definition:
+            in_definition(byte, now);
+            return;
+        case Mode::sector:
+            if (byte == cr) {
+                answer(now + storing_delay_us, "\r\nOk");
+                mode_ = Mode::command;
+            } else {
+                answer(now + echo_delay_us, echo);
+            }
+            return;
+        case Mode::load_start:
+            if (byte == cr) {
+                answer(now + echo_delay_us, load_ready_answer);
+                mode_ = Mode::load;
+                load_line_.clear();
+            }
+            return;
+        case Mode::load:
+            in_load(byte, now);
+            return;
+    }
+}
+
+void ScriptedCorvane::in_definition(uint8_t byte, uint64_t now) {
+    if (byte == cr) {
+        if (line_bytes_ == 0 && !first_line_ && !continued_) {
+            answer(now + storing_delay_us, "\r\nOk");
+            mode_ = Mode::command;
+            return;
+        }
+        answer(now + prompt_delay_us, "\r\n-");
+        line_bytes_ = 0;
+        first_line_ = false;
+        continued_ = false;
+        return;
+    }
+    answer(now + echo_delay_us, std::string(1, static_cast<char>(byte)));
+    continued_ = false;
+    if (++line_bytes_ == 30) {
+        if (prompts_long_lines) answer(now + prompt_delay_us, "\r\n-");
+        line_bytes_ = 0;
+        continued_ = true;
+    }
+}
+
+void ScriptedCorvane::in_load(uint8_t byte, uint64_t now) {
+    answer(now + echo_delay_us, std::string(1, static_cast<char>(byte)));
+    if (byte == cr) return;
+    if (byte != lf) {
+        load_line_.push_back(static_cast<char>(byte));
+        return;
+    }
+    std::string line;
+    line.swap(load_line_);
+    if (line.empty()) return;
+    if (!good_hex_record(line)) {
+        answer(now + storing_delay_us, "\r\nERROR: BAD RECORD\r\nOk\r\n");
+        mode_ = Mode::command;
+    } else if (is_end_record(line)) {
+        answer(now + storing_delay_us, "\r\nOk\r\n");
+        mode_ = Mode::command;
+    }
+}
+
+DownloadScenario::DownloadScenario() {
+    char cwd[PATH_MAX];
+    previous_dir_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    char pattern[] = "/tmp/peltra-download-XXXXXX";
+    scratch_dir_ = mkdtemp(pattern);
+    if (chdir(scratch_dir_.c_str()) != 0) std::abort();
+
+    static uint8_t queues[serial_buffer_size];
+    serial_buffer = queues;
+    host.port(2).present = false;
+    port_switch_allowed = false;
+    host.port(1).far_end = &corvane;
+    active_port = 1;
+    if (open_and_configure_port(1) != 0 || create_port_window(1) != 0) std::abort();
+    select_window(port_window_slot[0]);
+}
+
+DownloadScenario::~DownloadScenario() {
+    if (chdir(previous_dir_.c_str()) != 0) std::abort();
+    std::filesystem::remove_all(scratch_dir_);
+}
+
+void DownloadScenario::write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(scratch_dir_ + "/" + name, std::ios::binary) << bytes;
+}
+
+void DownloadScenario::type_file_name(const std::string& name) {
+    host.type(name + "\r");
+}
+
+void DownloadScenario::press_when_settled(const std::string& text, BiosKey key,
+                                          std::function<void()> observe) {
+    host.press_when(
+        [this, text, observe] {
+            if (observe) observe();
+            if (row_text(23).find(text) == std::string::npos) return false;
+            auto [first, fresh] = first_shown_.emplace(text, host.now());
+            if (fresh || host.now() < first->second + settle_us) return false;
+            settled_screens_[text] = screen_text();
+            return true;
+        },
+        key);
+}
+
+std::string DownloadScenario::screen_when_settled(const std::string& text) const {
+    auto found = settled_screens_.find(text);
+    return found == settled_screens_.end() ? std::string() : found->second;
+}
+
+void DownloadScenario::press_after_sent(size_t count, BiosKey key) {
+    host.press_when([this, count] { return host.port(1).sent.size() >= count; }, key);
+}
+
+uint64_t DownloadScenario::shown_at(const std::string& text) const {
+    auto found = first_shown_.find(text);
+    return found == first_shown_.end() ? 0 : found->second;
+}
+
+std::string DownloadScenario::conversation() {
+    const std::string& sent = host.port(1).sent;
+    return sent.substr(0, greeting.size()) == greeting ? sent.substr(greeting.size()) : sent;
+}
+
+uint64_t DownloadScenario::sent_at(size_t index) const {
+    return corvane.receive_times.at(greeting.size() + index);
+}
+
+}  // namespace peltra::testing
