@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/program_state.h"
+#include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
 #include "terminal/terminal_mode.h"
@@ -19,6 +20,7 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::DeviceFarEnd;
 using testing::FakeHost;
 using testing::read_file;
 using testing::row_text;
@@ -130,6 +132,28 @@ TEST_F(CaptureTest, StoresEveryReceivedByteButNulAndCr) {
         f10);
     run_terminal();
     EXPECT_EQ(host.port(1).sent, "g");
+}
+
+TEST_F(CaptureTest, TheDeviceModelsListingIsCapturedByteForByte) {
+    DeviceFarEnd model;
+    ASSERT_TRUE(model.device.contents().set_button(3, {"play 1200", "stop"}, nullptr));
+    host.port(1).far_end = &model;
+    start_capture("listing");
+    host.press_when_shown("Capturing to : ", ordinary_key(0x1B));
+    host.type("M\r");
+    host.press_when(
+        [] {
+            // The whole answer is in: the window's cursor stands below the closing "Ok".
+            int row, column;
+            window_cursor(current_port_window, row, column);
+            int ok_row = window_row_of("Ok");
+            return ok_row > 0 && row + 2 > ok_row;
+        },
+        f5);
+    host.press(f10);
+    run_terminal();
+    EXPECT_EQ(read_file("listing.CVC"), "M\r\n" + model.device.listing());
+    EXPECT_EQ(model.device.listing(), "BTN 3:PLAY 1200\r\nSTOP\r\n\r\nOk\r\n");
 }
 
 TEST_F(CaptureTest, AppendKeepsTheOldContentsAndDropsTheirTrailingCtrlZ) {
