@@ -61,6 +61,7 @@ struct TerminalTest : ::testing::Test {
 TEST_F(TerminalTest, CharactersSharingNumbersWithFunctionKeysAreSentTheKeysAreNot) {
     host.type("?");
     host.press(extended_key(scan::f5));
+    host.press_when_shown("Enter File Name", extended_key(scan::f10));  // no capture file
     host.type("D;");
     // A mark on the status row shows whether F1 gave the screen back through a fresh frame.
     host.press_when(
@@ -69,6 +70,7 @@ TEST_F(TerminalTest, CharactersSharingNumbersWithFunctionKeysAreSentTheKeysAreNo
             return true;
         },
         extended_key(scan::f1));
+    host.press_when_shown("No HELP Files Found", ordinary_key('n'));
     host.press_when(
         [] {
             EXPECT_EQ(row_text(23), std::string(80, ' '));

@@ -1,8 +1,93 @@
 #include "terminal/capture.h"
 
+#include "files/default_directory.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "transfer/link_pacing.h"
+#include "transfer/transfer_frame.h"
+
 namespace peltra {
 
-// The capture arrives with the capture work; until then F5 returns to the terminal.
-void capture_to_file() {}
+namespace {
+
+constexpr int status_row = 23;
+constexpr int hint_row = 24;
+constexpr int hint_column = 40;
+
+// Takes the waiting key: an ordinary key goes to the device, F5 and F10 end the capture,
+// and every other extended key (F1 too: no help while a file is open) is refused.
+// False when the capture is to end.
+bool capture_key_continues() {
+    uint16_t code;
+    if (read_key(code)) {
+        send_byte(static_cast<uint8_t>(code));
+        return true;
+    }
+    if (code == scan::f5 || code == scan::f10) return false;
+    error_beep();
+    return true;
+}
+
+// Unlike the terminal, each pass takes a byte before it looks at the keyboard, so typing
+// never holds back the storing of what arrives. NUL cannot be told from "nothing received"
+// and CR is dropped because the file's own line ends are written with each LF. Non-zero
+// when a byte did not reach the file: the capture stops at once rather than drop data
+// unseen.
+int capture_received_bytes() {
+    bool capturing = true;
+    while (capturing) {
+        int16_t byte = poll_port();
+        if (byte != 0 && byte != '\r' &&
+            write_char(current_file, static_cast<uint8_t>(byte)) != 0) {
+            return 1;
+        }
+        uint8_t character;
+        uint16_t scan_code;
+        if (key_waiting(character, scan_code)) capturing = capture_key_continues();
+    }
+    return 0;
+}
+
+// Stays on row 23 after the capture, until the screen is next redrawn, so the user sees
+// that the file holds less than the window showed.
+void report_capture_failure() {
+    write_fitted(status_row, 1, "Write Error - Capture to \"", selected_file_name, "\" Stopped");
+}
+
+void show_capture_status() {
+    write_at(status_row, 1, "Capturing to : ");
+    show_file_path();
+    write_at(hint_row, hint_column, "<F5> - Turn Capture OFF");
+    set_cursor_shape(1, 0, 0, 1);
+    activate_window(current_port_window);
+}
+
+}  // namespace
+
+void capture_to_file() {
+    hide_port_window(active_port);
+    blank_cells(hint_row, hint_column, 23);
+    show_transfer_title(29, 30, "Capture Data to a File");
+    if (!choose_transfer_file("CVC", FileDirection::destination)) {
+        show_port_window();
+        draw_key_hints();
+        return;
+    }
+    show_port_window();
+    show_capture_status();
+    capture_on = true;
+    int failed = capture_received_bytes();
+    if (close_current_file() != 0) failed = 1;
+    blank_cells(status_row, 0, screen_columns);
+    if (failed) report_capture_failure();
+    draw_key_hints();
+    capture_on = false;
+}
 
 }  // namespace peltra
