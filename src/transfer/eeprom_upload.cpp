@@ -1,8 +1,162 @@
+#include <cstdio>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/program_state.h"
+#include "terminal/port_io.h"
+#include "transfer/link_pacing.h"
+#include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
+#include "transfer/upload_file.h"
 
 namespace peltra {
 
-// Arrives with its transfer work; until then the option returns to the menu.
-void upload_eeprom() {}
+namespace {
+
+constexpr int16_t reply_limit = 3;  // seconds for each reply of the dump
+constexpr int header_lines = 4;     // the lines the device sends before it waits for a space
+constexpr unsigned record_bytes = 32;
+constexpr unsigned shown_record_chars = 6;  // length and load address after the ':'
+constexpr unsigned stop_pause = 1000;
+constexpr uint8_t end_of_file = 0x1A;
+
+// The dump's progress: 32 data bytes for every record line the device has ended.
+struct DumpProgress {
+    unsigned bytes_written = 0;
+    bool record_seen = false;
+    unsigned record_chars = 0;  // replies since the last ':', counted up to 6
+};
+
+void show_status() {
+    show_port_window();
+    blank_cells(24, 0, screen_columns);
+    show_transfer_status("UpLoading to : ");
+    set_cursor_shape(1, 0, 0, 1);
+    write_at(24, 3, "Bytes Written : %u", 0u);
+}
+
+// ESC 'E', CR, the four header lines, then the space that starts the records.
+bool request_dump() {
+    screen_echo_off = true;
+    send_byte(escape);
+    send_byte('E');
+    if (wait_reply(reply_limit) == 0) return false;
+    send_byte(carriage_return);
+    for (int line_feeds = 0; line_feeds < header_lines;) {
+        int16_t reply = wait_reply(reply_limit);
+        if (reply == 0) return false;
+        if (reply == line_feed) ++line_feeds;
+    }
+    send_byte(' ');
+    capture_on = true;
+    return true;
+}
+
+void count_record(DumpProgress& progress) {
+    progress.bytes_written += record_bytes;
+    write_at(24, 19, "%u", progress.bytes_written);
+}
+
+enum class RecordStart { data, end_record, timed_out };
+
+// A record starts: its ':' and the next six characters are shown, the rest is not. A
+// length field starting with '0' marks the end record.
+RecordStart start_record(DumpProgress& progress) {
+    progress.record_seen = true;
+    progress.record_chars = 0;
+    screen_echo_off = false;
+    write_window_char(':', 15, -1);
+    int16_t length_start = wait_reply(reply_limit);
+    if (length_start == 0) return RecordStart::timed_out;
+    store_reply(length_start);
+    return length_start == '0' ? RecordStart::end_record : RecordStart::data;
+}
+
+// After the sixth character of a record the window gets a new line and echo stops.
+void count_record_char(DumpProgress& progress) {
+    if (!progress.record_seen || progress.record_chars == shown_record_chars) return;
+    if (++progress.record_chars < shown_record_chars) return;
+    write_window_bytes("\r\n");
+    screen_echo_off = true;
+}
+
+// Every CR counts a record and is left out of the file, whose line ends text mode makes of
+// the LF. The end record is stored and shown whole.
+Reception receive_dump(DumpProgress& progress) {
+    for (;;) {
+        if (abort_key_pressed()) return Reception::aborted;
+        int16_t reply = wait_reply(reply_limit);
+        if (reply == 0) return Reception::timed_out;
+        if (reply == carriage_return) {
+            count_record(progress);
+        } else {
+            store_reply(reply);
+        }
+        if (reply == ':') {
+            RecordStart start = start_record(progress);
+            if (start == RecordStart::timed_out) return Reception::timed_out;
+            if (start == RecordStart::end_record) {
+                return store_until_line_feed(reply_limit, false) ? Reception::complete
+                                                                 : Reception::timed_out;
+            }
+        }
+        count_record_char(progress);
+    }
+}
+
+void hand_over_to_terminal() {
+    blank_cells(24, 0, screen_columns);
+    set_cursor(24, 0);
+    enter_terminal_after_transfer(true);
+}
+
+void finish_dump(const DumpProgress& progress) {
+    store_reply(end_of_file);
+    capture_on = false;
+    bool written = close_upload_file();
+    char message[64];
+    std::snprintf(message, sizeof message, "UpLoad Complete  -  %u  Bytes Written",
+                  progress.bytes_written);
+    show_upload_result(written, message);
+    hand_over_to_terminal();
+}
+
+// The file is closed at once with what it had received; then spaces until the device
+// falls silent.
+void abort_dump() {
+    bool written = close_upload_file();
+    capture_on = false;
+    stop_sequence(stop_pause);
+    blank_cells(24, 0, screen_columns);
+    show_upload_result(written, "EEPROM Upload Aborted by User");
+    write_window_bytes("\r\n\n");
+    screen_echo_off = false;
+    hand_over_to_terminal();
+}
+
+}  // namespace
+
+void upload_eeprom() {
+    draw_title_bar();
+    if (!wake_device()) return;
+    show_transfer_title(22, 40, "UpLoad Corvane EEPROM Dump to a File");
+    if (!choose_transfer_file("CVE", FileDirection::destination)) return;
+    show_status();
+    DumpProgress progress;
+    if (!request_dump()) return;
+    switch (receive_dump(progress)) {
+        case Reception::complete:
+            finish_dump(progress);
+            break;
+        case Reception::aborted:
+            abort_dump();
+            break;
+        case Reception::timed_out:
+            capture_on = false;
+            break;
+    }
+}
 
 }  // namespace peltra

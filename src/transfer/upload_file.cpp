@@ -1,0 +1,71 @@
+#include "transfer/upload_file.h"
+
+#include <cstring>
+
+#include "platform/console.h"
+#include "platform/screen.h"
+#include "platform/text_file.h"
+#include "platform/windows.h"
+#include "shell/program_state.h"
+#include "transfer/link_pacing.h"
+#include "transfer/transfer_frame.h"
+
+namespace peltra {
+
+namespace {
+
+// The write error fills at most columns 1 to 78 of its row; a longer name loses its front.
+constexpr int message_column = 1;
+constexpr int message_room = 78;
+constexpr const char* write_error_format = "Write Error - \"%s%s\" is Incomplete";
+constexpr int write_error_text = 30;  // the characters of the format around the name
+constexpr const char* shortened_mark = "...";
+
+void show_write_error() {
+    const char* name = selected_file_name;
+    const char* mark = "";
+    size_t room = message_room - write_error_text;
+    size_t length = std::strlen(name);
+    if (length > room) {
+        mark = shortened_mark;
+        name += length - (room - std::strlen(shortened_mark));
+    }
+    write_at(23, message_column, write_error_format, mark, name);
+}
+
+}  // namespace
+
+void store_reply(int16_t reply) {
+    write_char(current_file, static_cast<uint8_t>(reply));
+}
+
+bool store_until_line_feed(int16_t limit_seconds, bool keep_cr) {
+    int16_t reply;
+    do {
+        reply = wait_reply(limit_seconds);
+        if (reply == 0) return false;
+        if (keep_cr || reply != carriage_return) store_reply(reply);
+    } while (reply != line_feed);
+    return true;
+}
+
+bool close_upload_file() {
+    bool failed = current_file != nullptr && file_write_failed(current_file);
+    return close_current_file() == 0 && !failed;
+}
+
+void show_upload_result(bool written, const char* message) {
+    blank_cells(23, 0, screen_columns);
+    if (written) {
+        write_at(23, message_column, "%s", message);
+    } else {
+        show_write_error();
+    }
+}
+
+void write_window_bytes(const char* bytes) {
+    for (; *bytes != '\0'; ++bytes)
+        write_window_char(static_cast<uint8_t>(*bytes), -1, -1);
+}
+
+}  // namespace peltra

@@ -1,0 +1,36 @@
+// What the two uploads share: storing the device's replies in current_file, and telling
+// the user at the end whether the file holds everything that was stored.
+#pragma once
+
+#include <cstdint>
+
+namespace peltra {
+
+constexpr uint8_t carriage_return = 0x0D;
+constexpr uint8_t line_feed = 0x0A;
+constexpr uint8_t escape = 0x1B;
+
+// How a reception ended. After a time-out wait_reply has already closed the file, told
+// the user and taken a key.
+enum class Reception { complete, aborted, timed_out };
+
+// Writes a reply (as wait_reply gives it) to current_file. A failed write is not reported
+// here: the file remembers it and close_upload_file tells.
+void store_reply(int16_t reply);
+
+// Takes replies within limit_seconds each and stores them, up to and including a LF;
+// CR bytes are stored only when keep_cr. False on a time-out.
+bool store_until_line_feed(int16_t limit_seconds, bool keep_cr);
+
+// Closes current_file; true when every byte stored reached it. A full disk, a removed
+// medium or an error at close gives false.
+bool close_upload_file();
+
+// Row 23 blanked, then from column 1 the closing message when written, else a one-line
+// write error naming the file, so that an incomplete file is never reported as complete.
+void show_upload_result(bool written, const char* message);
+
+// Teletype output into the port window in the window's own colours.
+void write_window_bytes(const char* bytes);
+
+}  // namespace peltra
