@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "corvane/device.h"
+#include "platform/keyboard.h"
+#include "shell/program_state.h"
+#include "support/device_far_end.h"
+#include "support/fake_host.h"
+#include "support/temp_directory.h"
+#include "support/transfer_session.h"
+#include "transfer/transfers.h"
+
+namespace peltra {
+namespace {
+
+using testing::DeviceFarEnd;
+using testing::FakeHost;
+using testing::FarEnd;
+using testing::open_com1;
+using testing::press_after_transfer;
+using testing::read_file;
+using testing::screen_shows;
+using testing::ScreenShot;
+using testing::ScriptedCorvane;
+using testing::TempDirectory;
+
+const std::string greeting = "\r\x1b\r";
+const std::string count_request = "\x1bN\r";
+const std::string all_buttons_request = "\x1bM\r";
+constexpr uint8_t bright_white = 0x0F;
+constexpr uint8_t window_colours = 0x07;
+
+// Row 23 holding a closing message from column 1.
+std::string message_row(const std::string& text) {
+    return " " + text + std::string(79 - text.size(), ' ');
+}
+
+BiosKey f10() {
+    return extended_key(scan::f10);
+}
+
+// What the file holds of a listing the device sends: CR bytes dropped up to the first
+// 'k', kept after it, up to the LF; each LF stored as CR LF.
+std::string stored_listing(const std::string& received) {
+    std::string file;
+    bool after_k = false;
+    for (char c : received) {
+        if (c == '\n') {
+            file += "\r\n";
+            if (after_k) break;
+        } else if (c != '\r' || after_k) {
+            file += c;
+        }
+        if (c == 'k') after_k = true;
+    }
+    return file;
+}
+
+struct ButtonUploadTest : ::testing::Test {
+    TempDirectory directory;
+    FakeHost host;
+    ScreenShot entry_screen;  // as the last entry line was typed
+    ScreenShot end_screen;    // as the key that ends the upload was typed
+
+    // The button entries (the last one valid), each ended by Return, then the file name,
+    // then F10 at the end of the upload (once the screen shows shown_at_end), which terminal
+    // mode takes for its way out.
+    void answer_prompts(const std::vector<std::string>& entries, const std::string& file = "OUT",
+                        const std::string& shown_at_end = "") {
+        for (size_t i = 0; i + 1 < entries.size(); ++i)
+            host.type(entries[i] + "\r");
+        std::string last = entries.back() + "\r";
+        host.press_when(
+            [this] {
+                entry_screen = ScreenShot::take();
+                return true;
+            },
+            ordinary_key(static_cast<uint8_t>(last[0])));
+        host.type(last.substr(1));
+        host.type(file + "\r");
+        press_after_transfer(host, f10(), &end_screen,
+                             [shown_at_end] { return screen_shows(shown_at_end); });
+    }
+    const std::string& sent() { return host.port(1).sent; }
+};
+
+struct ScriptedButtonUpload : ButtonUploadTest {
+    ScriptedCorvane device;
+    ScriptedButtonUpload() {
+        device.after_cr['N'] = "12 buttons Ok\r\n";
+        open_com1(host, device.line);
+    }
+};
+
+TEST_F(ScriptedButtonUpload, OneButtonListedIntoTheFile) {
+    device.after_cr['B'] = "BTN 5:\r\nLINE ONE\r\nLINE TWO\r\n\r\nOk\r\nAFTER";
+    answer_prompts({"5"}, "OUT", "AFTER");
+    upload_buttons();
+
+    EXPECT_EQ(entry_screen.text(2, 17, 45), "UpLoad Corvane Button Contents to a Text File");
+    EXPECT_EQ(entry_screen.text(9, 16, 47), "Corvane is Configured for 12 Buttons ( 0 - 11 )");
+    EXPECT_EQ(sent(), greeting + count_request +
+                          "\x1b"
+                          "B5?\r");
+    // The device's answers to the request are not stored; the line with the 'k' keeps its
+    // CR, so it ends CR CR LF.
+    EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 5:\r\nLINE ONE\r\nLINE TWO\r\n\r\nOk\r\r\n");
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete"));
+    EXPECT_TRUE(host.tones.empty());
+    EXPECT_FALSE(capture_on);
+}
+
+TEST_F(ScriptedButtonUpload, ListingShownBrightAndBytesAfterTheLineFeedShownPlainNotStored) {
+    device.after_cr['M'] = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
+    answer_prompts({""}, "OUT", "AFTER");
+    upload_buttons();
+
+    EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
+    EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 0:\r\nA\r\n\r\nOk\r\r\n");
+    int row, column;
+    ASSERT_TRUE(end_screen.find("BTN 0:", row, column));
+    EXPECT_EQ(end_screen.attribute(row, column), bright_white);
+    EXPECT_EQ(end_screen.text(row + 3, column, 2), "Ok");
+    EXPECT_EQ(end_screen.attribute(row + 3, column + 1), bright_white);
+    EXPECT_EQ(end_screen.text(row + 4, column, 5), "AFTER");
+    EXPECT_EQ(end_screen.attribute(row + 4, column), window_colours);
+}
+
+TEST_F(ScriptedButtonUpload, FirstSmallKEndsTheListingEvenInsideAButtonsText) {
+    device.after_cr['M'] = "BTN 1:\r\nblink twice\r\nBTN 2:\r\nX\r\n\r\nOk\r\n";
+    answer_prompts({""}, "OUT", "Ok");
+    upload_buttons();
+
+    EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 1:\r\nblink twice\r\r\n");
+    int row, column;
+    ASSERT_TRUE(end_screen.find("BTN 2:", row, column));
+    EXPECT_EQ(end_screen.attribute(row, column), window_colours);
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete"));
+}
+
+struct AcceptedEntry {
+    const char* typed;
+    const char* request;  // what follows the count request on the line
+};
+
+struct AcceptedEntries : ScriptedButtonUpload, ::testing::WithParamInterface<AcceptedEntry> {};
+
+TEST_P(AcceptedEntries, SentAsTyped) {
+    device.after_cr['B'] = device.after_cr['M'] = "Ok\r\n";
+    answer_prompts({GetParam().typed});
+    upload_buttons();
+    EXPECT_EQ(sent(), greeting + count_request + GetParam().request);
+    EXPECT_TRUE(host.tones.empty());
+    EXPECT_EQ(read_file("OUT.CVX"), "\r\nOk\r\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons0To11OrAll, AcceptedEntries,
+                         ::testing::Values(AcceptedEntry{"0",
+                                                         "\x1b"
+                                                         "B0?\r"},
+                                           AcceptedEntry{"11",
+                                                         "\x1b"
+                                                         "B11?\r"},
+                                           AcceptedEntry{"007",
+                                                         "\x1b"
+                                                         "B007?\r"},
+                                           AcceptedEntry{"", "\x1bM\r"}));
+
+TEST_F(ScriptedButtonUpload, RefusedEntriesBeepAndAskAgainOnABlankedRow) {
+    device.after_cr['B'] = "Ok\r\n";
+    answer_prompts({"12", "100", " 1", "+1", "-1", "3"});
+    upload_buttons();
+
+    ASSERT_EQ(host.tones.size(), 5u);
+    for (const auto& tone : host.tones) {
+        EXPECT_EQ(tone.frequency_hz, 450);
+        EXPECT_EQ(tone.ticks, 9);
+    }
+    EXPECT_EQ(entry_screen.row(12),
+              std::string(17, ' ') +
+                  "Select Button # or <Return> for All Buttons : " + std::string(17, ' '));
+    EXPECT_EQ(sent(), greeting + count_request +
+                          "\x1b"
+                          "B3?\r");
+}
+
+TEST_F(ScriptedButtonUpload, CountOfManyDigitsIsPinnedAtTheLargest16BitValue) {
+    device.after_cr['N'] = "99999999999 buttons Ok\r\n";
+    device.after_cr['B'] = "Ok\r\n";
+    answer_prompts({"32767", "32766"});
+    upload_buttons();
+
+    EXPECT_EQ(entry_screen.text(9, 16, 53),
+              "Corvane is Configured for 32767 Buttons ( 0 - 32766 )");
+    EXPECT_EQ(host.tones.size(), 1u);
+    EXPECT_EQ(sent(), greeting + count_request +
+                          "\x1b"
+                          "B32766?\r");
+}
+
+TEST_F(ScriptedButtonUpload, CountBelowOneRefusesEveryNumber) {
+    device.after_cr['N'] = "-5 buttons Ok\r\n";  // '-' taken as a digit of value -3
+    device.after_cr['M'] = "Ok\r\n";
+    answer_prompts({"0", ""});
+    upload_buttons();
+
+    EXPECT_EQ(entry_screen.text(9, 16, 49), "Corvane is Configured for -25 Buttons ( 0 - -26 )");
+    EXPECT_EQ(host.tones.size(), 1u);
+    EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
+}
+
+TEST_F(ScriptedButtonUpload, SilenceDuringTheListingKeepsWhatCameAndReturns) {
+    device.after_cr['M'] = "BTN 0:\r\nA";
+    host.type("\rOUT\r");
+    host.press_when_shown("Response Timeout - Operation Cancelled", ordinary_key('x'));
+    upload_buttons();
+
+    EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 0:\r\nA");
+    EXPECT_FALSE(capture_on);
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
+}
+
+// A file that takes nothing: the prompt finds the name, the user overwrites it.
+TEST_F(ScriptedButtonUpload, FailedWriteIsReportedNotCompleted) {
+    std::filesystem::create_symlink("/dev/full", "full.CVX");
+    device.after_cr['M'] = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
+    host.type("\rfull\r");
+    host.press_when_shown("Already Exists", ordinary_key('o'));
+    press_after_transfer(host, f10(), &end_screen, [] { return screen_shows("AFTER"); });
+    upload_buttons();
+
+    EXPECT_EQ(end_screen.row(23), message_row("Write Error - \"full.CVX\" is Incomplete"));
+    EXPECT_FALSE(end_screen.shows("UpLoad Complete"));
+    EXPECT_TRUE(end_screen.shows("AFTER"));
+    EXPECT_FALSE(capture_on);
+}
+
+void program_buttons(corvane::Device& device) {
+    for (int button = 0; button < 12; ++button) {
+        std::string error;
+        std::string n = std::to_string(button);
+        EXPECT_TRUE(device.contents().set_button(
+            button, {"", "PLAY " + n + "00", "STILL", "SEARCH " + n + "500"}, &error))
+            << error;
+    }
+}
+
+TEST_F(ButtonUploadTest, AllButtonsOfTheDeviceModel) {
+    DeviceFarEnd model(corvane::DeviceOptions{.line_baud = 4800});
+    program_buttons(model.device);
+    open_com1(host, model);
+    answer_prompts({""});
+    upload_buttons();
+
+    EXPECT_EQ(read_file("OUT.CVX"), stored_listing("\r\n" + model.device.listing()));
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete"));
+}
+
+// F10 while the device is still sending at 4800 baud.
+TEST_F(ButtonUploadTest, AbortSilencesTheDeviceAndKeepsWhatCame) {
+    DeviceFarEnd model(corvane::DeviceOptions{.line_baud = 4800});
+    program_buttons(model.device);
+    open_com1(host, model);
+    host.type("\rOUT\r");
+    host.press_when_shown("BTN 3:", f10());
+    ScreenShot aborted;
+    press_after_transfer(host, ordinary_key('z'), &aborted);  // terminal mode sends it
+    ScreenShot echoed;
+    host.press_when(
+        [&] {
+            int row, column;
+            echoed = ScreenShot::take();
+            return echoed.find("Ok", row, column) && echoed.text(row + 1, column, 1) == "z";
+        },
+        f10());
+    upload_buttons();
+
+    std::string before = greeting + count_request + all_buttons_request;
+    ASSERT_EQ(sent().substr(0, before.size()), before);
+    std::string after = sent().substr(before.size());
+    EXPECT_GE(after.size(), 2u);
+    EXPECT_EQ(after.find_first_not_of(' '), after.size() - 1) << after;
+    EXPECT_EQ(after.back(), 'z');
+
+    std::string stored = read_file("OUT.CVX");
+    std::string whole = stored_listing("\r\n" + model.device.listing());
+    EXPECT_LT(stored.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, stored.size()), stored);
+    EXPECT_NE(stored.find("BTN 3:"), std::string::npos);
+
+    EXPECT_EQ(aborted.row(23), message_row("Text Upload Aborted by User"));
+    EXPECT_FALSE(aborted.shows("UpLoad Complete"));
+    int row, column;
+    ASSERT_TRUE(echoed.find("Ok", row, column));
+    EXPECT_EQ(echoed.attribute(row + 1, column), window_colours);
+}
+
+}  // namespace
+}  // namespace peltra

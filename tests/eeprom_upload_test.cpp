@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "corvane/device.h"
+#include "platform/keyboard.h"
+#include "shell/program_state.h"
+#include "support/device_far_end.h"
+#include "support/fake_host.h"
+#include "support/temp_directory.h"
+#include "support/transfer_session.h"
+#include "transfer/transfers.h"
+
+namespace peltra {
+namespace {
+
+using testing::DeviceFarEnd;
+using testing::FakeHost;
+using testing::open_com1;
+using testing::press_after_transfer;
+using testing::read_file;
+using testing::screen_shows;
+using testing::ScreenShot;
+using testing::ScriptedCorvane;
+using testing::TempDirectory;
+using testing::text_at;
+
+const std::string greeting = "\r\x1b\r";
+const std::string dump_request =
+    "\x1b"
+    "E\r ";
+const std::string end_record = ":00000001FF";
+constexpr uint8_t bright_white = 0x0F;
+constexpr uint8_t window_colours = 0x07;
+constexpr size_t eeprom_size = 32768;
+
+BiosKey f10() {
+    return extended_key(scan::f10);
+}
+
+std::string message_row(const std::string& text) {
+    return " " + text + std::string(79 - text.size(), ' ');
+}
+
+// An Intel HEX data record, in capitals, without its line end.
+std::string data_record(unsigned address, const std::vector<uint8_t>& data) {
+    char hex[3];
+    std::string record = ":";
+    unsigned sum = 0;
+    auto put = [&](unsigned byte) {
+        std::snprintf(hex, sizeof hex, "%02X", byte & 0xFF);
+        record += hex;
+        sum += byte;
+    };
+    put(static_cast<unsigned>(data.size()));
+    put(address >> 8);
+    put(address & 0xFF);
+    put(0);
+    for (uint8_t byte : data)
+        put(byte);
+    put(0x100 - (sum & 0xFF));
+    return record;
+}
+
+// The lines of a whole image, 32 bytes each.
+std::vector<std::string> image_records(const std::vector<uint8_t>& image) {
+    std::vector<std::string> records;
+    for (size_t at = 0; at < image.size(); at += 32) {
+        records.push_back(
+            data_record(static_cast<unsigned>(at),
+                        std::vector<uint8_t>(image.begin() + at, image.begin() + at + 32)));
+    }
+    return records;
+}
+
+std::vector<uint8_t> counting_image() {
+    std::vector<uint8_t> image(eeprom_size);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<uint8_t>(i / 32 + i % 32);
+    return image;
+}
+
+std::string lines(const std::vector<std::string>& records, const char* end) {
+    std::string text;
+    for (const auto& record : records)
+        text += record + end;
+    return text;
+}
+
+struct EepromUploadTest : ::testing::Test {
+    TempDirectory directory;
+    FakeHost host;
+    ScreenShot prompt_screen;  // as the file name was typed
+    ScreenShot end_screen;     // as the key that ends the upload was typed
+
+    void type_file_name(const std::string& file = "OUT") {
+        host.press_when(
+            [this] {
+                prompt_screen = ScreenShot::take();
+                return true;
+            },
+            ordinary_key(static_cast<uint8_t>(file[0])));
+        host.type(file.substr(1) + "\r");
+    }
+    // F10 at the end of the upload, once the screen shows shown_at_end; terminal mode then
+    // takes it for its way out.
+    void leave_at_end(const std::string& shown_at_end = "") {
+        press_after_transfer(host, f10(), &end_screen,
+                             [shown_at_end] { return screen_shows(shown_at_end); });
+    }
+    const std::string& sent() { return host.port(1).sent; }
+};
+
+struct ScriptedEepromUpload : EepromUploadTest {
+    ScriptedCorvane device;
+    ScriptedEepromUpload() {
+        device.after_cr['E'] = "EEPROM CONTENTS\r\n32768 BYTES\r\nPRESS SPACE\r\n";
+        open_com1(host, device.line);
+    }
+};
+
+TEST_F(ScriptedEepromUpload, WholeDumpStoredCountedAndShownByRecordStarts) {
+    std::vector<std::string> records = image_records(counting_image());
+    device.dump = lines(records, "\r\n") + end_record + "\r\nAFTER";
+    type_file_name();
+    ScreenShot first_count;
+    host.press_when(  // a key other than F10 is dropped and the dump goes on
+        [&] {
+            if (text_at(24, 3, 19) != "Bytes Written : 32 ") return false;
+            first_count = ScreenShot::take();
+            return true;
+        },
+        ordinary_key('x'));
+    leave_at_end("AFTER");
+    upload_eeprom();
+
+    EXPECT_EQ(prompt_screen.text(2, 22, 36), "UpLoad Corvane EEPROM Dump to a File");
+    EXPECT_EQ(prompt_screen.attribute(2, 22), bright_white);
+    EXPECT_EQ(first_count.text(24, 65, 14), "<F10> to ABORT");
+    EXPECT_EQ(first_count.text(23, 1, 15), "UpLoading to : ");
+    EXPECT_EQ(sent(), greeting + dump_request);
+    EXPECT_EQ(read_file("OUT.CVE"), lines(records, "\r\n") + end_record + "\r\n\x1a");
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  32768  Bytes Written"));
+
+    int row, column;
+    ASSERT_TRUE(end_screen.find(end_record, row, column));
+    EXPECT_EQ(end_screen.attribute(row, column), bright_white);
+    EXPECT_EQ(end_screen.attribute(row, column + 10), bright_white);
+    EXPECT_EQ(end_screen.text(row - 1, column, 8), ":207FE0 ");
+    EXPECT_EQ(end_screen.attribute(row - 1, column), bright_white);
+    EXPECT_EQ(end_screen.attribute(row - 1, column + 6), bright_white);
+    EXPECT_EQ(end_screen.text(row + 1, column, 5), "AFTER");
+    EXPECT_EQ(end_screen.attribute(row + 1, column), window_colours);
+}
+
+TEST_F(ScriptedEepromUpload, CarriageReturnBeforeTheFirstRecordCounts) {
+    std::string record = image_records(counting_image())[0];
+    device.dump = "\r\n" + record + "\r\n" + end_record + "\r\n";
+    type_file_name();
+    leave_at_end();
+    upload_eeprom();
+
+    EXPECT_EQ(read_file("OUT.CVE"), "\r\n" + record + "\r\n" + end_record + "\r\n\x1a");
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  64  Bytes Written"));
+}
+
+// A length field starting with '0' (fewer than 16 bytes) is taken for the end record.
+TEST_F(ScriptedEepromUpload, ShortRecordEndsTheDump) {
+    std::vector<std::string> records = image_records(counting_image());
+    std::string short_record = data_record(0x20, {1, 2, 3, 4, 5, 6, 7, 8});
+    device.dump =
+        records[0] + "\r\n" + short_record + "\r\n" + records[2] + "\r\n" + end_record + "\r\n";
+    type_file_name();
+    leave_at_end(records[2].substr(0, 60));
+    upload_eeprom();
+
+    EXPECT_EQ(read_file("OUT.CVE"), records[0] + "\r\n" + short_record + "\r\n\x1a");
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  32  Bytes Written"));
+    int row, column;
+    ASSERT_TRUE(end_screen.find(records[2].substr(0, 60), row, column));
+    EXPECT_EQ(end_screen.attribute(row, column), window_colours);
+    EXPECT_EQ(end_screen.attribute(row, column + 20), window_colours);
+}
+
+TEST_F(ScriptedEepromUpload, SilenceDuringTheDumpKeepsWhatCameWithoutEndMark) {
+    std::string record = image_records(counting_image())[0];
+    device.dump = record + "\r\n:2000";
+    type_file_name();
+    host.press_when_shown("Response Timeout - Operation Cancelled", ordinary_key('x'));
+    upload_eeprom();
+
+    EXPECT_EQ(read_file("OUT.CVE"), record + "\r\n:2000");
+    EXPECT_FALSE(capture_on);
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(sent(), greeting + dump_request);
+}
+
+// The file takes a few buffers' worth and then refuses: the prompt finds the name, the user
+// overwrites it.
+TEST_F(ScriptedEepromUpload, FailedWriteIsReportedNotCompleted) {
+    std::filesystem::create_symlink("/dev/full", "full.CVE");
+    device.dump = lines(image_records(counting_image()), "\r\n") + end_record + "\r\nAFTER";
+    type_file_name("full");
+    host.press_when_shown("Already Exists", ordinary_key('o'));
+    leave_at_end("AFTER");
+    upload_eeprom();
+
+    EXPECT_EQ(end_screen.row(23), message_row("Write Error - \"full.CVE\" is Incomplete"));
+    EXPECT_FALSE(end_screen.shows("UpLoad Complete"));
+    EXPECT_TRUE(end_screen.shows("AFTER"));
+    EXPECT_FALSE(capture_on);
+}
+
+// Every line a data record of 32 bytes with a good checksum, in address order, holding
+// the device's image; then the end record and one end-of-file mark.
+TEST_F(EepromUploadTest, DeviceModelImageComesBackWhole) {
+    DeviceFarEnd model(corvane::DeviceOptions{.line_baud = 4800});
+    open_com1(host, model);
+    type_file_name();
+    leave_at_end();
+    upload_eeprom();
+
+    std::string file = read_file("OUT.CVE");
+    std::vector<uint8_t> image;
+    size_t at = 0;
+    for (unsigned address = 0; address < eeprom_size; address += 32) {
+        size_t end = file.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = file.substr(at, end - at);
+        ASSERT_EQ(line.size(), 1u + 2 * (5 + 32)) << line;
+        unsigned sum = 0;
+        std::vector<uint8_t> bytes;
+        for (size_t i = 1; i < line.size(); i += 2) {
+            bytes.push_back(static_cast<uint8_t>(std::stoul(line.substr(i, 2), nullptr, 16)));
+            sum += bytes.back();
+        }
+        EXPECT_EQ(sum & 0xFF, 0u) << line;
+        EXPECT_EQ(bytes[0], 32u);
+        EXPECT_EQ(bytes[1] * 256u + bytes[2], address);
+        EXPECT_EQ(bytes[3], 0u);
+        image.insert(image.end(), bytes.begin() + 4, bytes.end() - 1);
+        at = end + 2;
+    }
+    EXPECT_EQ(image, model.device.eeprom());
+    EXPECT_EQ(file.substr(at), end_record + "\r\n\x1a");
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  32768  Bytes Written"));
+}
+
+// F10 while the device is still sending at 4800 baud.
+TEST_F(EepromUploadTest, AbortClosesTheFileSilencesTheDeviceAndShowsLaterBytesPlainly) {
+    DeviceFarEnd model(corvane::DeviceOptions{.line_baud = 4800});
+    open_com1(host, model);
+    type_file_name();
+    host.press_when([] { return text_at(24, 19, 4) == "320 "; }, f10());
+    ScreenShot aborted;
+    press_after_transfer(host, ordinary_key('z'), &aborted);  // terminal mode sends it
+    ScreenShot echoed;
+    host.press_when(
+        [&] {
+            echoed = ScreenShot::take();
+            return echoed.shows("z");
+        },
+        f10());
+    upload_eeprom();
+
+    ASSERT_EQ(sent().substr(0, greeting.size() + dump_request.size()), greeting + dump_request);
+    std::string after = sent().substr(greeting.size() + dump_request.size());
+    EXPECT_GE(after.size(), 2u);
+    EXPECT_EQ(after.find_first_not_of(' '), after.size() - 1) << after;
+    EXPECT_EQ(after.back(), 'z');
+
+    std::string stored = read_file("OUT.CVE");
+    std::string whole = lines(image_records(model.device.eeprom()), "\r\n");
+    EXPECT_GE(stored.size(), whole.find("\r\n") * 10);
+    EXPECT_LT(stored.size(), whole.size());
+    EXPECT_EQ(whole.substr(0, stored.size()), stored);  // no end-of-file mark either
+
+    EXPECT_EQ(aborted.row(23), message_row("EEPROM Upload Aborted by User"));
+    int row, column;
+    ASSERT_TRUE(echoed.find("z", row, column));
+    EXPECT_EQ(echoed.attribute(row, column), window_colours);
+}
+
+}  // namespace
+}  // namespace peltra

@@ -1,0 +1,117 @@
+#include "support/transfer_session.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/screen.h"
+#include "platform/windows.h"
+#include "shell/frame.h"
+#include "shell/menu.h"
+#include "shell/program_state.h"
+
+namespace peltra::testing {
+
+void open_com1(FakeHost& host, FarEnd& far_end) {
+    static auto buffer = std::make_unique<uint8_t[]>(serial_buffer_size);
+    serial_buffer = buffer.get();
+    host.port(2).present = false;
+    host.port(1).far_end = &far_end;
+    port_switch_allowed = false;
+    active_port = 1;
+    open_and_configure_port(1);
+    create_port_window(1);
+    select_window(port_window_slot[0]);
+}
+
+ScriptedCorvane::ScriptedCorvane() {
+    line.on_receive = [this](uint8_t byte, uint64_t now_us, ScriptedDevice&) {
+        answer(byte, now_us);
+    };
+}
+
+void ScriptedCorvane::send(uint64_t at_us, const std::string& bytes) {
+    at_us = std::max(at_us, line_free_us_);
+    for (char c : bytes) {
+        line.send_at(at_us, std::string(1, c));
+        at_us += byte_us;
+    }
+    line_free_us_ = at_us;
+}
+
+void ScriptedCorvane::answer(uint8_t byte, uint64_t now_us) {
+    uint64_t at = now_us + delay_us;
+    if (escape_) {
+        escape_ = false;
+        if (byte == '\r') {
+            send(at, "\r\n");
+        } else {
+            command_ = static_cast<char>(byte);
+            send(at, std::string(1, command_));
+        }
+    } else if (byte == 0x1B) {
+        escape_ = true;
+    } else if (byte == '\r') {
+        auto text = after_cr.find(command_);
+        send(at, "\r\n" + (text == after_cr.end() ? "" : text->second));
+        dump_due_ = command_ == 'E';
+        command_ = 0;
+    } else if (byte == ' ') {
+        if (dump_due_) send(at, dump);
+        dump_due_ = false;
+    } else {
+        send(at, std::string(1, static_cast<char>(byte)));
+    }
+}
+
+ScreenShot ScreenShot::take() {
+    ScreenShot shot;
+    for (int r = 0; r < screen_rows; ++r) {
+        for (int c = 0; c < screen_columns; ++c)
+            shot.cells.push_back(cell_at(r, c));
+    }
+    return shot;
+}
+
+std::string ScreenShot::row(int r) const {
+    std::string text;
+    for (int c = 0; c < screen_columns; ++c)
+        text.push_back(
+            static_cast<char>(cells[static_cast<size_t>(r * screen_columns + c)].character));
+    return text;
+}
+
+uint8_t ScreenShot::attribute(int r, int c) const {
+    return cells[static_cast<size_t>(r * screen_columns + c)].attribute;
+}
+
+bool ScreenShot::find(const std::string& text, int& r, int& c) const {
+    for (r = 0; r < screen_rows; ++r) {
+        size_t at = row(r).find(text);
+        if (at != std::string::npos) {
+            c = static_cast<int>(at);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ScreenShot::shows(const std::string& text) const {
+    int r, c;
+    return find(text, r, c);
+}
+
+void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot,
+                          std::function<bool()> ready) {
+    auto looks = std::make_shared<int>(0);
+    host.press_when(
+        [looks, shot, ready] {
+            // Only the key hints of terminal mode offer the capture.
+            if (text_at(24, 40, 22) != "<F5> - Turn Capture ON") return false;
+            if (++*looks < 10 || (ready && !ready())) return false;
+            if (shot) *shot = ScreenShot::take();
+            return true;
+        },
+        key);
+}
+
+}  // namespace peltra::testing

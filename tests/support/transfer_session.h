@@ -1,0 +1,66 @@
+// What the transfer scenarios share: COM1 open as start-up leaves it, a hand-scripted
+// device that answers the way the transfers' conversations say, and the key that ends
+// the wait at the end of a transfer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/screen.h"
+#include "support/fake_host.h"
+
+namespace peltra::testing {
+
+// COM1 open with its port window, far_end at the other end of the line, COM2 absent.
+void open_com1(FakeHost& host, FarEnd& far_end);
+
+// A device scripted by hand. CR answers CR LF; ESC and CR answer CR LF (so the greeting
+// gets its two line feeds); ESC and a letter answer the letter, and the CR that follows
+// answers CR LF and then the text given for that letter in after_cr. A space is never
+// echoed; after ESC 'E' CR it starts the dump text. Every other byte is echoed. Each
+// answer starts delay_us after the byte that asked for it, its bytes byte_us apart, as a
+// line delivers them (a long answer arriving all at once would overflow the receive queue,
+// which no real line can do).
+struct ScriptedCorvane {
+    ScriptedCorvane();
+    ScriptedDevice line;
+    std::map<char, std::string> after_cr;
+    std::string dump;
+    uint64_t delay_us = 2000;
+    uint64_t byte_us = 100;
+
+  private:
+    void answer(uint8_t byte, uint64_t now_us);
+    void send(uint64_t at_us, const std::string& bytes);
+    uint64_t line_free_us_ = 0;
+    bool escape_ = false;
+    char command_ = 0;
+    bool dump_due_ = false;
+};
+
+// The screen as it stood at one moment: text and colours.
+struct ScreenShot {
+    static ScreenShot take();
+    std::string row(int row) const;
+    std::string text(int row, int column, int count) const {
+        return this->row(row).substr(column, count);
+    }
+    uint8_t attribute(int row, int column) const;
+    // The first place where text appears; false when it does not.
+    bool find(const std::string& text, int& row, int& column) const;
+    bool shows(const std::string& text) const;
+
+    std::vector<Cell> cells;
+};
+
+// Presses key during the wait for a key that ends a transfer: once the terminal's key hints
+// are on the screen, the keys typed before have been dropped and the wait has looked for a
+// key a few times, and ready (if given) holds. screen, if given, gets the screen as it was
+// then. The key is the first one terminal mode handles.
+void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot = nullptr,
+                          std::function<bool()> ready = {});
+
+}  // namespace peltra::testing
