@@ -10,7 +10,7 @@
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
-#include "support/transfer_session.h"
+#include "support/upload_session.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -24,8 +24,8 @@ using testing::press_after_transfer;
 using testing::read_file;
 using testing::screen_shows;
 using testing::ScreenShot;
-using testing::ScriptedCorvane;
 using testing::TempDirectory;
+using testing::UploadCorvane;
 
 const std::string greeting = "\r\x1b\r";
 const std::string count_request = "\x1bN\r";
@@ -88,7 +88,7 @@ struct ButtonUploadTest : ::testing::Test {
 };
 
 struct ScriptedButtonUpload : ButtonUploadTest {
-    ScriptedCorvane device;
+    UploadCorvane device;
     ScriptedButtonUpload() {
         device.after_cr['N'] = "12 buttons Ok\r\n";
         open_com1(host, device.line);

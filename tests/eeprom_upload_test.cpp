@@ -11,7 +11,7 @@
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
-#include "support/transfer_session.h"
+#include "support/upload_session.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -24,9 +24,9 @@ using testing::press_after_transfer;
 using testing::read_file;
 using testing::screen_shows;
 using testing::ScreenShot;
-using testing::ScriptedCorvane;
 using testing::TempDirectory;
 using testing::text_at;
+using testing::UploadCorvane;
 
 const std::string greeting = "\r\x1b\r";
 const std::string dump_request =
@@ -115,7 +115,7 @@ struct EepromUploadTest : ::testing::Test {
 };
 
 struct ScriptedEepromUpload : EepromUploadTest {
-    ScriptedCorvane device;
+    UploadCorvane device;
     ScriptedEepromUpload() {
         device.after_cr['E'] = "EEPROM CONTENTS\r\n32768 BYTES\r\nPRESS SPACE\r\n";
         open_com1(host, device.line);

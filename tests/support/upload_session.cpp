@@ -1,4 +1,4 @@
-#include "support/transfer_session.h"
+#include "support/upload_session.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,13 +23,13 @@ void open_com1(FakeHost& host, FarEnd& far_end) {
     select_window(port_window_slot[0]);
 }
 
-ScriptedCorvane::ScriptedCorvane() {
+UploadCorvane::UploadCorvane() {
     line.on_receive = [this](uint8_t byte, uint64_t now_us, ScriptedDevice&) {
         answer(byte, now_us);
     };
 }
 
-void ScriptedCorvane::send(uint64_t at_us, const std::string& bytes) {
+void UploadCorvane::send(uint64_t at_us, const std::string& bytes) {
     at_us = std::max(at_us, line_free_us_);
     for (char c : bytes) {
         line.send_at(at_us, std::string(1, c));
@@ -38,7 +38,7 @@ void ScriptedCorvane::send(uint64_t at_us, const std::string& bytes) {
     line_free_us_ = at_us;
 }
 
-void ScriptedCorvane::answer(uint8_t byte, uint64_t now_us) {
+void UploadCorvane::answer(uint8_t byte, uint64_t now_us) {
     uint64_t at = now_us + delay_us;
     if (escape_) {
         escape_ = false;

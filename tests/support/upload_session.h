@@ -1,4 +1,4 @@
-// What the transfer scenarios share: COM1 open as start-up leaves it, a hand-scripted
+// What the upload scenarios share: COM1 open as start-up leaves it, a hand-scripted
 // device that answers the way the transfers' conversations say, and the key that ends
 // the wait at the end of a transfer.
 #pragma once
@@ -24,8 +24,8 @@ void open_com1(FakeHost& host, FarEnd& far_end);
 // answer starts delay_us after the byte that asked for it, its bytes byte_us apart, as a
 // line delivers them (a long answer arriving all at once would overflow the receive queue,
 // which no real line can do).
-struct ScriptedCorvane {
-    ScriptedCorvane();
+struct UploadCorvane {
+    UploadCorvane();
     ScriptedDevice line;
     std::map<char, std::string> after_cr;
     std::string dump;
