@@ -1,7 +1,6 @@
 #include "transfer/upload_file.h"
 
-#include <cstring>
-
+#include "files/default_directory.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
@@ -14,24 +13,7 @@ namespace peltra {
 
 namespace {
 
-// The write error fills at most columns 1 to 78 of its row; a longer name loses its front.
 constexpr int message_column = 1;
-constexpr int message_room = 78;
-constexpr const char* write_error_format = "Write Error - \"%s%s\" is Incomplete";
-constexpr int write_error_text = 30;  // the characters of the format around the name
-constexpr const char* shortened_mark = "...";
-
-void show_write_error() {
-    const char* name = selected_file_name;
-    const char* mark = "";
-    size_t room = message_room - write_error_text;
-    size_t length = std::strlen(name);
-    if (length > room) {
-        mark = shortened_mark;
-        name += length - (room - std::strlen(shortened_mark));
-    }
-    write_at(23, message_column, write_error_format, mark, name);
-}
 
 }  // namespace
 
@@ -59,7 +41,8 @@ void show_upload_result(bool written, const char* message) {
     if (written) {
         write_at(23, message_column, "%s", message);
     } else {
-        show_write_error();
+        write_fitted(23, message_column, "Write Error - \"", selected_file_name,
+                     "\" is Incomplete");
     }
 }
 
