@@ -2,6 +2,7 @@
 
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "shell/frame.h"
 #include "shell/program_state.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
@@ -224,6 +225,24 @@ TEST_F(ShellTest, BytesReceivedAtTheMenuWaitInThePortWindow) {
     host.type("0");
     run_peltra();
     EXPECT_EQ(host.keys_left(), 0u);
+}
+
+// A transfer looks for F10 between the bytes it sends. A key check that waited for input
+// would hold up every byte by an idle moment: an EEPROM image of 77,000 characters took
+// hours on the real host.
+TEST_F(ShellTest, KeyChecksAnswerAtOnce) {
+    uint8_t character = 0;
+    uint16_t scan_code = 0;
+    const uint64_t start = host.now();
+    EXPECT_EQ(key_waiting(character, scan_code), 0);
+    EXPECT_EQ(discard_keys(), 0);
+    EXPECT_EQ(host.now(), start);
+    host.type("ab");
+    EXPECT_EQ(key_waiting(character, scan_code), 1);
+    EXPECT_EQ(character, 'a');
+    EXPECT_EQ(discard_keys(), 2);
+    EXPECT_EQ(key_waiting(character, scan_code), 0);
+    EXPECT_EQ(host.now(), start);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The moment the program finds nothing waiting. The loops of the program keep their shape
-// (check the keyboard, poll the port, read the clock), but each "nothing" answer lets the
-// host block briefly until a key or a byte may be there, so an idle loop costs almost no
-// CPU and input is still taken the moment it arrives.
+// (check the keyboard, poll the port, read the clock), but a poll of the port that finds
+// nothing lets the host block briefly until a key or a byte may be there, so an idle loop
+// costs almost no CPU and input is still taken the moment it arrives. A key check alone
+// never blocks: it also comes between the bytes of a transfer, where nothing is awaited.
 #pragma once
 
 namespace peltra {

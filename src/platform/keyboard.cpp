@@ -71,12 +71,12 @@ BiosKey bios_wait_key() {
     return key;
 }
 
+// Answers at once. The transfers look for F10 between the bytes they send, when nothing
+// is due from the device: a check that waited there for input would hold up every byte
+// for the whole idle moment. Each loop that waits for a key also polls the port, and that
+// poll is where an idle program blocks.
 bool bios_key_waiting(BiosKey& key) {
     take_host_keys();
-    if (queued.empty()) {
-        idle_wait();
-        take_host_keys();
-    }
     if (queued.empty()) return false;
     key = queued.front();
     return true;

@@ -29,8 +29,7 @@ BiosKey extended_key(uint8_t scan_code);
 
 // Interrupt 0x16 service 0: waits for a key and takes it (nothing is polled meanwhile).
 BiosKey bios_wait_key();
-// Interrupt 0x16 service 1: true and the key, not taken, when one is waiting.
-// When none is, the host is given a moment to wait for input (see host.h).
+// Interrupt 0x16 service 1: true and the key, not taken, when one is waiting. Never waits.
 bool bios_key_waiting(BiosKey& key);
 
 // Drops keys queued in the platform (program start in tests).
