@@ -19,12 +19,10 @@
 namespace peltra {
 namespace {
 
-using testing::attribute_at;
 using testing::FakeHost;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
-using testing::screen_text;
 using testing::ScriptedDevice;
 using testing::TempDirectory;
 using testing::text_at;
