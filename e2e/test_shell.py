@@ -75,7 +75,7 @@ class ShellE2E(E2ETest):
                 self.addCleanup(port.close)
                 pane = self.start(port.path)
                 pane.wait_text("Response")
-                peltra = _child_pid(pane.pid(), "peltra")
+                peltra = pane.program_pid("peltra")
                 os.kill(peltra, sig)
                 self.assert_terminal_restored(pane)
                 os.remove(self.after)
@@ -87,22 +87,6 @@ class ShellE2E(E2ETest):
         self.assertEqual(pane.colour_at(0, 0), (0, 2))
         pane.keys("x")
         self.assert_terminal_restored(pane)
-
-
-def _child_pid(parent, name):
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            with open(f"/proc/{entry}/comm") as f:
-                comm = f.read().strip()
-        except OSError:
-            continue
-        if int(fields[1]) == parent and comm == name:
-            return int(entry)
-    raise AssertionError(f"no {name} below {parent}")
 
 
 if __name__ == "__main__":

@@ -78,8 +78,35 @@ class Pane:
     def pid(self):
         return int(self._tmux("list-panes", "-F", "#{pane_pid}").stdout.strip())
 
+    def program_pid(self, name):
+        """The process called name that the pane runs: the pane's own process, or a child
+        of it when a shell runs the program."""
+        pane = self.pid()
+        if _comm(pane) == name:
+            return pane
+        for entry in os.listdir("/proc"):
+            if entry.isdigit() and _comm(entry) == name and _parent(entry) == pane:
+                return int(entry)
+        raise AssertionError(f"no {name} below {pane}")
+
     def close(self):
         self._tmux("kill-server", check=False)
+
+
+def _comm(pid):
+    try:
+        with open(f"/proc/{pid}/comm") as f:
+            return f.read().strip()
+    except OSError:
+        return None
+
+
+def _parent(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return int(f.read().rsplit(")", 1)[1].split()[1])
+    except OSError:
+        return None
 
 
 def _quote(s):
