@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -115,27 +116,55 @@ struct Outgoing {
     }
 };
 
-int poll_timeout_ms(const Device& device, const Outgoing& outgoing, bool napping) {
-    int timeout = -1;  // with bytes outgoing, POLLOUT wakes us
+// How long poll() may sleep, in microseconds (-1: until something happens). An emulated
+// line's bytes are due 2 ms apart at 4800 baud: rounding each wait up to a whole
+// millisecond would stretch every byte by up to half its time.
+int64_t poll_timeout_us(const Device& device, const Outgoing& outgoing, bool napping) {
+    int64_t timeout = -1;  // with bytes outgoing, POLLOUT wakes us
     if (outgoing.empty()) {
         if (std::optional<uint64_t> due = device.next_output_time()) {
             uint64_t now = now_us();
-            timeout = *due <= now
-                          ? 0
-                          : static_cast<int>(std::min<uint64_t>((*due - now + 999) / 1000, 60'000));
+            timeout =
+                *due <= now ? 0 : static_cast<int64_t>(std::min<uint64_t>(*due - now, 60'000'000));
         }
     }
-    if (napping && (timeout < 0 || timeout > hangup_poll_ms)) timeout = hangup_poll_ms;
+    constexpr int64_t hangup_poll_us = hangup_poll_ms * 1000;
+    if (napping && (timeout < 0 || timeout > hangup_poll_us)) timeout = hangup_poll_us;
     return timeout;
 }
 
-void read_from_peer(Device& device, int master, bool& hung_up) {
+int wait_for_pty(pollfd* fds, nfds_t count, int64_t timeout_us) {
+    timespec limit{static_cast<time_t>(timeout_us / 1'000'000),
+                   static_cast<long>(timeout_us % 1'000'000) * 1000};
+    return ppoll(fds, count, timeout_us < 0 ? nullptr : &limit, nullptr);
+}
+
+// The peer's direction of an emulated line: a byte reaches the device only once its 10 bit
+// times have passed, after the bytes sent before it. Without it a paced exchange would
+// cost one byte time instead of two.
+class InputLine {
+  public:
+    explicit InputLine(uint32_t line_baud)
+        : byte_ns_(line_baud == 0 ? 0 : 10'000'000'000ULL / line_baud) {}
+
+    uint64_t arrival_us(uint64_t read_us) {
+        if (byte_ns_ == 0) return read_us;
+        free_ns_ = std::max(free_ns_, read_us * 1000) + byte_ns_;
+        return (free_ns_ + 999) / 1000;
+    }
+
+  private:
+    uint64_t byte_ns_;
+    uint64_t free_ns_ = 0;
+};
+
+void read_from_peer(Device& device, InputLine& input, int master, bool& hung_up) {
     uint8_t buffer[512];
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count < 0 && errno == EIO) hung_up = true;
     uint64_t now = now_us();
     for (ssize_t i = 0; i < count; ++i)
-        device.receive(buffer[i], now);
+        device.receive(buffer[i], input.arrival_us(now));
 }
 
 void write_to_peer(int master, Outgoing& outgoing) {
@@ -144,7 +173,11 @@ void write_to_peer(int master, Outgoing& outgoing) {
     if (count > 0) outgoing.written += static_cast<size_t>(count);
 }
 
-void serve(Device& device, const Pty& pty) {
+void serve(Device& device, const Pty& pty, uint32_t line_baud) {
+    // A timed answer comes late by the kernel's timer slack (50 us unless asked): at 4800
+    // baud that would stretch every paced exchange by more than one percent.
+    prctl(PR_SET_TIMERSLACK, 1UL);
+    InputLine input(line_baud);
     Outgoing outgoing;
     bool peer_gone = false;  // the pty reported a hang-up and has not been opened since
     bool napping = false;    // this round leaves the hung-up pty out of poll()
@@ -156,7 +189,7 @@ void serve(Device& device, const Pty& pty) {
         }
         short events = static_cast<short>(POLLIN | (outgoing.empty() ? 0 : POLLOUT));
         pollfd fds[2] = {{stop_pipe[0], POLLIN, 0}, {pty.master, events, 0}};
-        int ready = poll(fds, napping ? 1 : 2, poll_timeout_ms(device, outgoing, napping));
+        int ready = wait_for_pty(fds, napping ? 1 : 2, poll_timeout_us(device, outgoing, napping));
         if (ready < 0 && errno != EINTR) return;
         if (fds[0].revents != 0) return;
         if (napping || ready <= 0) {
@@ -164,7 +197,7 @@ void serve(Device& device, const Pty& pty) {
             continue;
         }
         bool hung_up = (fds[1].revents & POLLHUP) != 0;
-        if (fds[1].revents & POLLIN) read_from_peer(device, pty.master, hung_up);
+        if (fds[1].revents & POLLIN) read_from_peer(device, input, pty.master, hung_up);
         if (fds[1].revents & POLLOUT) write_to_peer(pty.master, outgoing);
         if (hung_up && !peer_gone) {
             outgoing.clear();
@@ -206,7 +239,7 @@ int run_sim(const std::vector<std::string>& args) {
     if (!options.link_path.empty()) std::cout << " (link " << options.link_path << ")";
     std::cout << ", " << device.button_count() << " buttons" << std::endl;
 
-    serve(device, pty);
+    serve(device, pty, options.device.line_baud);
 
     if (!options.link_path.empty()) remove_link(options.link_path, pty.slave_path);
     close_pty(pty);

@@ -12,7 +12,7 @@ const char* const sim_usage =
     "  --link PATH           make PATH a symlink to the pty (for PELTRA_COM1=PATH)\n"
     "  --buttons N           number of buttons, 1 to 9999 (default 12)\n"
     "  --eeprom FILE.hex     initial EEPROM image as Intel HEX (default: fixed pattern)\n"
-    "  --baud N              emulate a line of N baud: 10 bits per byte sent (default off)\n"
+    "  --baud N              emulate a line of N baud: 10 bits per byte, both ways (default off)\n"
     "  --reply-delay-ms N    wait N ms before each answer\n"
     "  --storing-delay-ms N  wait N ms before the \"Ok\" of a definition (default 20)\n"
     "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"

@@ -185,6 +185,21 @@ TEST_F(SimPtyTest, ASpaceStopsADumpThatThePeerReadsSlowly) {
     close(fd);
 }
 
+// At 1000 baud a byte takes 10 ms each way: 'A' reaches the device at 10 ms, 'B' behind it
+// at 20 ms; the echo of 'B' can have crossed back no sooner than 30 ms after the write.
+TEST_F(SimPtyTest, AnEmulatedLineCarriesBytesBothWays) {
+    Sim sim({"--link", link_, "--baud", "1000"});
+    sim.first_line();
+    int fd = open_port();
+    uint64_t start = now_ms();
+    send(fd, "AB");
+    std::string echo =
+        read_until(fd, 2000, [](const std::string& t) { return t.find('B') != std::string::npos; });
+    EXPECT_EQ(echo, "AB");
+    EXPECT_GE(now_ms() - start, 30u);
+    close(fd);
+}
+
 TEST_F(SimPtyTest, StateIsSavedAtTheEndAndLoadedAtTheStart) {
     std::string state = (dir_ / "state.txt").string();
     {
