@@ -65,6 +65,13 @@ void Renderer::draw_if_due(uint64_t now_us) {
     if (now_us - last_draw_us_ >= draw_interval_us) draw_if_changed(now_us);
 }
 
+int Renderer::ms_until_due(uint64_t now_us) const {
+    bool changed = repaint_ || drawn_generation_ != screen_generation();
+    uint64_t since = now_us - last_draw_us_;
+    if (!changed || since >= draw_interval_us) return 0;
+    return static_cast<int>((draw_interval_us - since + 999) / 1000);
+}
+
 void Renderer::resized() {
     repaint_ = true;
 }

@@ -19,6 +19,9 @@ class Renderer {
     void draw_if_changed(uint64_t now_us);
     // The same, unless the last draw was less than draw_interval_us ago.
     void draw_if_due(uint64_t now_us);
+    // Milliseconds until draw_if_due would draw the grid's latest change; 0 when there is
+    // no change to draw or it may be drawn now.
+    int ms_until_due(uint64_t now_us) const;
     // The terminal changed size: the next draw repaints everything.
     void resized();
 

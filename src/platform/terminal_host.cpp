@@ -89,16 +89,31 @@ int TerminalHost::wait_limit_ms(int max_ms) {
     return left_ms < static_cast<uint64_t>(max_ms) ? static_cast<int>(left_ms) : max_ms;
 }
 
-void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
-    end_if_signalled();
-    drain_terminal();
-    renderer_.draw_if_changed(monotonic_us());
-    if (decoder_.has_keys()) return;
+// True when a key or a byte may be there (or a signal came), false when limit_ms passed.
+bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
     auto* device = dynamic_cast<SerialDevice*>(line);
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
     if (device) watched[1].fd = device->wait_descriptor();
-    if (poll(watched, 2, wait_limit_ms(max_ms)) <= 0) return;
+    if (poll(watched, 2, limit_ms) == 0) return false;
     if (device && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL))) device->mark_hung_up();
+    return true;
+}
+
+// A change made less than draw_interval_us after the last drawing is held back for the rest
+// of the interval: when input comes meanwhile (a paced transfer's next reply) the program
+// is busy again and the change is drawn with the next ones, so a paced byte does not cost
+// a drawing of its own. Only a wait that lasts beyond the interval draws first.
+void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
+    end_if_signalled();
+    drain_terminal();
+    if (!decoder_.has_keys()) {
+        int hold_ms = std::min(renderer_.ms_until_due(monotonic_us()), wait_limit_ms(max_ms));
+        if (hold_ms > 0 && poll_input(line, hold_ms)) return;
+        max_ms = std::max(0, max_ms - hold_ms);
+    }
+    renderer_.draw_if_changed(monotonic_us());
+    if (decoder_.has_keys()) return;
+    poll_input(line, wait_limit_ms(max_ms));
 }
 
 void TerminalHost::screen_changed() {

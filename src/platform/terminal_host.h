@@ -30,6 +30,7 @@ class TerminalHost : public Host {
     void drain_terminal();
     void end_if_signalled();
     int wait_limit_ms(int max_ms);
+    bool poll_input(SerialLine* line, int limit_ms);
 
     KeyDecoder decoder_;
     Renderer renderer_;
