@@ -67,6 +67,7 @@ class CorvaneSim:
         if self.process.poll() is None:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(timeout=10)
+        self.process.stdout.close()
 
 
 class E2ETest(unittest.TestCase):
