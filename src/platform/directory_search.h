@@ -1,6 +1,6 @@
 // The directory search of DOS (find first, find next) on a Linux directory.
 //
-// A specification is a directory part (empty for the current directory, else ending in
+// A file spec is a directory part (empty for the current directory, else ending in
 // '/') followed by "*." and an extension: "*.CVX", "work/*.cve", "/home/ann/*.*". The
 // extension is matched case-insensitively against the text after a name's last dot (empty
 // when the name has none) and may hold the wildcards '*' and '?'; "*" matches every name.
