@@ -1,5 +1,6 @@
 #include "platform/serial.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -17,7 +18,6 @@ struct Port {
     size_t ring_size = 0;
     size_t head = 0;  // oldest byte
     size_t count = 0;
-    uint16_t events = 0;
 };
 
 std::array<Port, 2> ports;
@@ -29,21 +29,23 @@ Port* open_port_for(int port) {
     return p.line ? &p : nullptr;
 }
 
-// Moves what the line has delivered into the ring; bytes that find it full are dropped.
-void fill_ring(Port& p) {
+// Moves what the line has delivered into the ring, no more than the ring has room for: the
+// rest waits in the kernel until the program has taken bytes (a pseudo-terminal holds its
+// writer back meanwhile). Reading on past a full ring would throw received bytes away while
+// the kernel could still have kept them. Returns how many bytes it moved.
+size_t fill_ring(Port& p) {
     uint8_t chunk[512];
-    size_t got;
-    while ((got = p.line->read_some(chunk, sizeof chunk)) > 0) {
-        for (size_t i = 0; i < got; ++i) {
-            if (p.count == p.ring_size) {
-                p.events |= serial_overflow_event;
-                continue;
-            }
-            p.ring[(p.head + p.count) % p.ring_size] = chunk[i];
-            ++p.count;
-        }
-        if (got < sizeof chunk) break;
+    size_t moved = 0;
+    while (p.count < p.ring_size) {
+        size_t room = std::min(sizeof chunk, p.ring_size - p.count);
+        size_t got = p.line->read_some(chunk, room);
+        for (size_t i = 0; i < got; ++i)
+            p.ring[(p.head + p.count + i) % p.ring_size] = chunk[i];
+        p.count += got;
+        moved += got;
+        if (got < room) break;
     }
+    return moved;
 }
 
 bool take_from_ring(Port& p, uint8_t& byte) {
@@ -95,8 +97,7 @@ int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
         idle_wait();
         fill_ring(*p);
     }
-    events = p->events;
-    p->events = 0;
+    events = 0;
     if (!take_from_ring(*p, byte)) return serial_no_byte;
     left = static_cast<int>(p->count);
     return serial_done;
@@ -107,14 +108,20 @@ int port_status(int port, int& count, uint16_t& events) {
     if (!p) return serial_failure;
     fill_ring(*p);
     count = static_cast<int>(p->count);
-    events = p->events;
+    events = 0;
     return serial_done;
 }
 
 int flush_port_input(int port) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    fill_ring(*p);
+    // The ring takes one ring's worth at a time; a full one may have left more waiting.
+    bool filled;
+    do {
+        p->head = 0;
+        p->count = 0;
+        filled = fill_ring(*p) == p->ring_size;
+    } while (filled);
     p->head = 0;
     p->count = 0;
     return serial_done;

@@ -3,9 +3,10 @@
 // waiting, anything else a failure.
 //
 // The receive queue is a ring filled from the host's line by non-blocking reads whenever
-// the program asks for a byte or a count. A byte that finds the ring full is dropped and
-// counted as an overflow event. The transmit queue is the kernel's: a byte the line will not
-// take at once gives status 7 and is lost.
+// the program asks for a byte or a count, never past its size: bytes beyond it wait in the
+// kernel's own buffer of the line, which is where a UART's overruns happen. Line events are
+// not reported (always 0). The transmit queue is the kernel's: a byte the line will not take
+// at once gives status 7 and is lost.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ constexpr int serial_done = 0;
 constexpr int serial_transmit_full = 7;
 constexpr int serial_no_byte = 10;
 constexpr int serial_failure = 1;
-constexpr uint16_t serial_overflow_event = 0x0001;
 
 int open_port(int port, int receive_size, int transmit_size, int irq, int address, uint8_t* buffer);
 int set_line_option(int port, int option, int value);
