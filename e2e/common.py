@@ -1,8 +1,12 @@
-"""What the end-to-end tests share: where the binaries are, a scratch folder, and a
-pseudo-terminal that stands for a serial port."""
+"""What the end-to-end tests share: where the binaries are, a scratch folder, pseudo-terminals
+that stand for serial ports, corvane-sim, PELTRA in a tmux pane, and the process facts
+(CPU time, peak memory, locks) that the fault tests measure."""
 
+import fcntl
+import itertools
 import os
 import pty
+import re
 import shutil
 import signal
 import subprocess
@@ -10,10 +14,16 @@ import tempfile
 import time
 import unittest
 
+from tmux_pane import Pane
+
 BUILD = os.path.abspath(os.environ.get("PELTRA_BUILD", "build"))
 PELTRA = os.path.join(BUILD, "src", "peltra")
 CORVANE_SIM = os.path.join(BUILD, "sim", "corvane-sim")
-SAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "samples")
+SAMPLES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                        "samples"))
+NO_PORT = "/nonexistent/port"
+MENU_PROMPT = "Response : (1,2,3,4,5"
+_serial = itertools.count(1)
 
 
 class PtyPort:
@@ -41,12 +51,24 @@ class PtyPort:
     def write(self, data):
         os.write(self.master, data)
 
+    def write_all(self, data, timeout=60.0):
+        """Writes everything, waiting while the reader is behind (the pty holds little)."""
+        view, deadline = memoryview(data), time.monotonic() + timeout
+        while view:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the reader stopped taking bytes; {len(view)} left")
+            try:
+                view = view[os.write(self.master, view):]
+            except BlockingIOError:
+                time.sleep(0.005)
+
+    def close_master(self):
+        """The device unplugged: the line hangs up for whoever holds the slave."""
+        _close_quietly(self.master)
+
     def close(self):
         for fd in (self.master, self.slave):
-            try:
-                os.close(fd)
-            except OSError:
-                pass
+            _close_quietly(fd)
 
 
 class CorvaneSim:
@@ -62,12 +84,80 @@ class CorvaneSim:
             if time.monotonic() > deadline or self.process.poll() is not None:
                 raise RuntimeError("corvane-sim did not start")
             time.sleep(0.01)
+        self.path = os.path.realpath(self.link)
 
-    def stop(self):
+    def stop(self, sig=signal.SIGTERM):
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            self.process.send_signal(sig)
             self.process.wait(timeout=10)
-        self.process.stdout.close()
+        if self.process.stdout:
+            self.process.stdout.close()
+
+
+class Peltra:
+    """PELTRA in a tmux pane, inside a shell that saves `stty -g` just before PELTRA starts
+    and just after it ends, so a test can tell whether the terminal was put back. A prefix
+    is a command that runs PELTRA (setpriv, for one)."""
+
+    def __init__(self, test, com1, com2=NO_PORT, cwd=None, width=80, height=25, prefix=()):
+        self.folder = cwd or test.folder
+        number = next(_serial)
+        self.before = os.path.join(test.folder, f".stty-{number}.before")
+        self.after = os.path.join(test.folder, f".stty-{number}.after")
+        run = " ".join([*prefix, PELTRA])
+        command = (f"sh -c 'stty -g > {self.before}; {run}; echo $? > {self.after}.status;"
+                   f" stty -g > {self.after}'")
+        name = re.sub(r"[^A-Za-z0-9]+", "-", test.id().split(".", 1)[-1])[-60:]
+        self.pane = Pane(f"{name}-{number}", command, cwd=self.folder, width=width,
+                         height=height, env={"PELTRA_COM1": com1, "PELTRA_COM2": com2})
+        test.addCleanup(self.pane.close)
+        self.pane.wait_for(lambda: os.path.exists(self.before), what="the shell to start")
+        self.pid = _wait_program_pid(self.pane, "peltra")
+
+    def __getattr__(self, name):
+        return getattr(self.pane, name)
+
+    def wait_menu(self, timeout=10.0):
+        self.pane.wait_text(MENU_PROMPT, timeout)
+
+    def signal(self, sig):
+        os.kill(self.pid, sig)
+
+    def wait_end(self, timeout=10.0):
+        """Waits until the shell has recorded the terminal after PELTRA; returns the saved
+        modes before and after and PELTRA's exit status as the shell saw it."""
+        self.pane.wait_for(lambda: os.path.exists(self.after) and os.path.getsize(self.after),
+                           timeout, "the shell after PELTRA")
+        with open(self.before) as b, open(self.after) as a, open(self.after + ".status") as s:
+            return b.read(), a.read(), int(s.read())
+
+    def alive(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    def cpu_seconds(self):
+        """User and system CPU time used so far."""
+        with open(f"/proc/{self.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def peak_memory_kib(self):
+        with open(f"/proc/{self.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise AssertionError("no VmHWM")
+
+    def cpu_over(self, seconds):
+        """CPU seconds used during the next `seconds` of wall time."""
+        start = self.cpu_seconds()
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+        return self.cpu_seconds() - start
 
 
 class E2ETest(unittest.TestCase):
@@ -75,5 +165,68 @@ class E2ETest(unittest.TestCase):
         self.folder = tempfile.mkdtemp(prefix="peltra-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, True)
 
-    def stty_state(self):
-        return os.path.join(self.folder, "stty")
+    def pty_port(self):
+        port = PtyPort()
+        self.addCleanup(port.close)
+        return port
+
+    def corvane(self, name="com1", *options):
+        sim = CorvaneSim(self.folder, name, *options)
+        self.addCleanup(sim.stop)
+        return sim
+
+    def peltra(self, com1, com2=NO_PORT, **kwargs):
+        return Peltra(self, com1, com2, **kwargs)
+
+    def copy_sample(self, name, as_name=None):
+        shutil.copy(os.path.join(SAMPLES, name), os.path.join(self.folder, as_name or name))
+
+    def read_file(self, name):
+        with open(os.path.join(self.folder, name), "rb") as f:
+            return f.read()
+
+    def write_file(self, name, data):
+        path = os.path.join(self.folder, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def assert_terminal_restored(self, peltra):
+        before, after, _ = peltra.wait_end()
+        self.assertEqual(before, after, "stty -g differs after PELTRA")
+
+    def assert_port_free(self, path):
+        """The port can be opened and locked by another program: PELTRA let go of it."""
+        self.assertFalse(port_locked(path), f"{path} is still locked")
+
+
+def port_locked(path):
+    fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        os.close(fd)
+
+
+def _close_quietly(fd):
+    try:
+        os.close(fd)
+    except OSError:
+        pass
+
+
+def _wait_program_pid(pane, name, timeout=10.0):
+    found = []
+
+    def look():
+        try:
+            found.append(pane.program_pid(name))
+            return True
+        except AssertionError:
+            return False
+
+    pane.wait_for(look, timeout, f"the {name} process")
+    return found[0]

@@ -1,31 +1,70 @@
-"""Terminal mode in a real terminal against corvane-sim on a pseudo-terminal."""
+"""Terminal mode in a real terminal: typing reaches the device through the real keyboard
+decoding and termios path, and the device's echo appears inside the framed port window."""
 
 import unittest
 
-from common import PELTRA, CorvaneSim, E2ETest
-from tmux_pane import Pane
+from common import E2ETest
+
+BOX = {(1, 0): "\u250c", (1, 78): "\u2510", (22, 0): "\u2514", (22, 78): "\u2518",
+       (1, 40): "\u2500", (12, 0): "\u2502", (12, 78): "\u2502"}
 
 
 class TerminalE2E(E2ETest):
-    def test_typing_shows_the_device_echo_in_the_framed_window(self):
-        sim = CorvaneSim(self.folder)
-        self.addCleanup(sim.stop)
-        pane = Pane(self.id().split(".")[-1], PELTRA,
-                    env={"PELTRA_COM1": sim.link, "PELTRA_COM2": "/nonexistent/com2"},
-                    cwd=self.folder)
-        self.addCleanup(pane.close)
-        pane.wait_text("Response : (1,2,3,4,5 or 0)")
-        pane.keys("1")
-        pane.wait_row(24, "<F1> - HELP")
-        pane.keys("hello")
-        # Nothing is echoed locally: what the window shows is the device's echo.
-        pane.wait_row(2, "hello", column=1)
-        self.assertEqual(pane.row(1)[0], "\u250c")
-        self.assertEqual(pane.colour_at(2, 1), (7, 0))
-        pane.keys("F10")
-        pane.wait_text("Response")
-        pane.keys("0")
-        pane.wait_exit()
+    def test_typing_and_echo_in_the_framed_window(self):
+        sim = self.corvane()
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        self.assertEqual(peltra.row(24)[40:63], "<F5> - Turn Capture ON ")
+        self.assertEqual(peltra.row(24)[65:78], "<F10> to EXIT")
+        for (row, column), glyph in BOX.items():
+            self.assertEqual(peltra.row(row)[column], glyph, (row, column))
+            self.assertEqual(peltra.colour_at(row, column), (15, 0), (row, column))
+
+        # The device echoes printable bytes and answers CR with CR LF; nothing is echoed
+        # locally, so the text is the device's.
+        peltra.keys("hello Corvane", "Enter", "second line", "Enter")
+        peltra.wait_row(3, "second line", column=1)
+        self.assertEqual(peltra.row(2)[0:15], "\u2502hello Corvane ")
+        self.assertEqual(peltra.colour_at(2, 1), (7, 0))
+        self.assertEqual(peltra.row(2)[78], "\u2502")
+
+        # The window keeps the conversation between visits.
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        self.assertEqual(peltra.row(2)[1:14], "hello Corvane")
+        peltra.keys("again")
+        peltra.wait_row(4, "again", column=1)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+    def test_keys_reach_the_line_as_the_device_would_get_them(self):
+        port = self.pty_port()
+        peltra = self.peltra(port.path)
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        # The function keys' scan codes are the characters ';', '?' and 'D': typed, those
+        # characters go to the device; F2 and the cursor keys only beep.
+        for keys, sent in [(["?D;"], b"?D;"), (["Enter"], b"\r"), (["BSpace"], b"\x08"),
+                           (["C-c"], b"\x03"), (["F2", "Up", "PPage", "z"], b"z"),
+                           (["Escape"], b"\x1b"), (["M-x", "y"], b"y"),
+                           (["\u00e9"], b"\x82")]:
+            with self.subTest(keys=keys):
+                peltra.keys(*keys)
+                self.assertEqual(port.read(until=sent), sent)
+        port.write(b"shown\r\n")
+        peltra.wait_row(2, "shown", column=1)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        self.assertEqual(port.read(timeout=0.3), b"", "F10 sends nothing")
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
 
 
 if __name__ == "__main__":

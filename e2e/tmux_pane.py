@@ -34,7 +34,9 @@ class Pane:
                             r"Home|End|Tab|M-.|C-.", key):
                 self._tmux("send-keys", key)
             else:
-                self._tmux("send-keys", "-l", key)
+                # tmux takes an argument that ends in ';' for a command separator.
+                literal = key[:-1] + "\\;" if key.endswith(";") else key
+                self._tmux("send-keys", "-l", literal)
 
     def text(self):
         # -N keeps the blanks at the end of a row, such as the one that ends a prompt.
@@ -68,6 +70,20 @@ class Pane:
         self.wait_for(lambda: self.row(r)[column:column + len(text)] == text, timeout,
                       f"{text!r} at ({r}, {column})")
 
+    # The terminal state that a program can change with escape sequences.
+    STATE = ("pane_title", "alternate_on", "cursor_flag", "insert_flag", "keypad_cursor_flag",
+             "keypad_flag", "mouse_any_flag", "origin_flag", "wrap_flag",
+             "scroll_region_upper", "scroll_region_lower")
+
+    def state(self):
+        """The pane's terminal state as tmux keeps it: title, modes, scroll region."""
+        spec = "\t".join("#{%s}" % name for name in self.STATE)
+        values = self._tmux("display-message", "-p", spec).stdout.rstrip("\n").split("\t")
+        return dict(zip(self.STATE, values))
+
+    def resize(self, width, height):
+        self._tmux("resize-window", "-x", str(width), "-y", str(height))
+
     def dead(self):
         out = self._tmux("list-panes", "-F", "#{pane_dead}", check=False).stdout.strip()
         return out in ("1", "")
@@ -79,14 +95,21 @@ class Pane:
         return int(self._tmux("list-panes", "-F", "#{pane_pid}").stdout.strip())
 
     def program_pid(self, name):
-        """The process called name that the pane runs: the pane's own process, or a child
-        of it when a shell runs the program."""
+        """The process called name that the pane runs: the pane's own process, or one below
+        it when shells (or a command such as setpriv) run the program."""
         pane = self.pid()
         if _comm(pane) == name:
             return pane
+        children = {}
         for entry in os.listdir("/proc"):
-            if entry.isdigit() and _comm(entry) == name and _parent(entry) == pane:
-                return int(entry)
+            if entry.isdigit():
+                children.setdefault(_parent(entry), []).append(int(entry))
+        below = [pane]
+        while below:
+            for pid in children.get(below.pop(), []):
+                if _comm(pid) == name:
+                    return pid
+                below.append(pid)
         raise AssertionError(f"no {name} below {pane}")
 
     def close(self):
