@@ -1,0 +1,172 @@
+"""Faults around the program: every way out, ports that are taken, and a device that goes
+away. Each asserts that the user's terminal and the port are left in order and that the
+program goes on (or ends) as a user would expect."""
+
+import fcntl
+import os
+import signal
+import unittest
+
+from common import NO_PORT, E2ETest, port_locked
+
+# An idle PELTRA blocks in poll(); 5 seconds of waiting may cost a few ticks, never a core.
+IDLE_CPU_LIMIT = 0.25
+IDLE_SECONDS = 5
+
+
+class WaysOutE2E(E2ETest):
+    def test_option_0(self):
+        sim = self.corvane()
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("0")
+        before, after, status = peltra.wait_end()
+        self.assertEqual(before, after)
+        self.assertEqual(status, 0)
+        self.assertEqual(peltra.text()[0].strip(), "", "option 0 leaves a cleared screen")
+        self.assert_port_free(sim.path)
+
+    def test_no_port_exit(self):
+        peltra = self.peltra(NO_PORT, NO_PORT)
+        peltra.wait_text("No COM Port Found")
+        peltra.keys("F10")
+        before, after, status = peltra.wait_end()
+        self.assertEqual(before, after)
+        self.assertEqual(status, 0)
+
+    def test_signals_at_the_menu_and_in_the_terminal(self):
+        # Terminating signals end the program in order; fatal ones through the emergency
+        # path. Either way the terminal comes back and the lock goes.
+        cases = [(sig, where) for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT,
+                                          signal.SIGQUIT, signal.SIGSEGV, signal.SIGABRT)
+                 for where in ("menu", "terminal")]
+        sim = self.corvane()
+        for sig, where in cases:
+            with self.subTest(signal=sig.name, where=where):
+                peltra = self.peltra(sim.link)
+                peltra.wait_menu()
+                if where == "terminal":
+                    peltra.keys("1")
+                    peltra.wait_row(24, "<F1> - HELP")
+                self.assertTrue(port_locked(sim.path))
+                peltra.signal(sig)
+                before, after, status = peltra.wait_end()
+                self.assertEqual(before, after, "stty -g differs")
+                self.assertEqual(status, 128 + sig, "ended by the signal itself")
+                self.assert_port_free(sim.path)
+                peltra.close()
+
+
+class TakenPortsE2E(E2ETest):
+    def test_second_peltra_on_the_same_port(self):
+        com1, com2 = self.corvane("com1"), self.corvane("com2")
+        first = self.peltra(com1.link)
+        first.wait_menu()
+        # Alone on a taken COM1: as when no port opens.
+        second = self.peltra(com1.link)
+        second.wait_row(6, "No COM Port Found, Press any Key to EXIT", column=20)
+        second.keys("x")
+        self.assert_terminal_restored(second)
+        # With COM2 free: it runs on COM2, with no switch offered.
+        third = self.peltra(com1.link, com2.link)
+        third.wait_row(17, "Response : (1,2,3,4,5 or 0) : ", column=25)
+        self.assertEqual(third.row(0)[24:34], "Port: COM2")
+        self.assertEqual(third.colour_at(0, 0), (0, 2))
+        self.assertNotIn("6)", "".join(third.text()))
+        self.assertTrue(port_locked(com2.path))
+        # The first one is undisturbed.
+        first.keys("1")
+        first.wait_row(24, "<F1> - HELP")
+        first.keys("still here", "Enter")
+        first.wait_row(2, "still here", column=1)
+        third.keys("0")
+        self.assert_terminal_restored(third)
+        first.keys("F10")
+        first.wait_menu()
+        first.keys("0")
+        self.assert_terminal_restored(first)
+        self.assert_port_free(com1.path)
+        self.assert_port_free(com2.path)
+
+    def test_port_locked_by_another_program(self):
+        com1, com2 = self.corvane("com1"), self.corvane("com2")
+        holder = os.open(com1.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        peltra = self.peltra(com1.link, com2.link)
+        peltra.wait_row(17, "Response : (1,2,3,4,5 or 0) : ", column=25)
+        self.assertEqual(peltra.row(0)[24:34], "Port: COM2")
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+        self.assertTrue(port_locked(com1.path), "the other program keeps its lock")
+
+    def test_switch_to_a_port_taken_since_start_up(self):
+        com1, com2 = self.corvane("com1"), self.corvane("com2")
+        peltra = self.peltra(com1.link, com2.link)
+        peltra.wait_row(12, "6)  Change I/O Port From COM1 to COM2", column=17)
+        holder = os.open(com2.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        peltra.keys("6")
+        # Refused: a beep, the menu redrawn on COM1, which still works.
+        peltra.wait_menu()
+        self.assertEqual(peltra.row(0)[24:34], "Port: COM1")
+        self.assertEqual(peltra.row(12)[17:54], "6)  Change I/O Port From COM1 to COM2")
+        self.assertTrue(port_locked(com1.path))
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("on com1", "Enter")
+        peltra.wait_row(2, "on com1", column=1)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+
+class UnpluggedE2E(E2ETest):
+    def assert_idle(self, peltra):
+        used = peltra.cpu_over(IDLE_SECONDS)
+        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
+
+    def test_simulator_killed_in_the_terminal(self):
+        sim = self.corvane()
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("before", "Enter")
+        peltra.wait_row(2, "before", column=1)
+        sim.stop(signal.SIGKILL)
+        self.assert_idle(peltra)
+        # Typing into a line that has gone is lost quietly; the terminal still runs.
+        peltra.keys("after", "Enter", "F10")
+        peltra.wait_menu()
+        self.assert_still_usable(peltra)
+
+    def test_pty_master_closed_at_the_menu(self):
+        port = self.pty_port()
+        peltra = self.peltra(port.path)
+        peltra.wait_menu()
+        port.close_master()
+        self.assert_idle(peltra)
+        self.assert_still_usable(peltra)
+
+    def assert_still_usable(self, peltra):
+        """The menu works, a transfer finds no device and says so, and option 0 ends."""
+        self.assertTrue(peltra.alive())
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("2")
+        peltra.wait_row(10, "No Response Received from Corvane on COM1", column=18)
+        peltra.wait_row(12, "Press any Key to Return to the OPTIONS Menu", column=18)
+        self.assert_idle(peltra)
+        peltra.keys("x")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+
+if __name__ == "__main__":
+    unittest.main()

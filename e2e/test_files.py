@@ -1,0 +1,180 @@
+"""Bad files given to PELTRA: a help file with NUL bytes and very long lines, junk as a
+button program, an EEPROM file without records, files that cannot be read, destinations
+that cannot be written. Nothing crashes, each case ends as the user can see, and the
+program goes on."""
+
+import os
+import random
+import unittest
+
+from common import E2ETest
+from test_transfers import back_to_menu, type_file_name
+
+# As root a file's mode does not stop reading; running PELTRA as nobody makes it count.
+ENDINGS = ("DownLoad Complete", "Response Timeout - Operation Cancelled")
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
+
+
+def junk_program(seed=10, size=6000):
+    """Binary junk with the download's keywords and separators strewn through it, and no
+    Ctrl-Z, which would end the file at once."""
+    rng = random.Random(seed)
+    pieces = [b"BTN ", b"SECTOR ", b"MASK ", b":", b"\n", b"\n\n", b"(", b")", b"= "]
+    data = bytearray()
+    while len(data) < size:
+        if rng.random() < 0.2:
+            data += rng.choice(pieces)
+        else:
+            data += bytes(b for b in rng.randbytes(8) if b != 0x1A)
+    return bytes(data)
+
+
+class FilesE2E(E2ETest):
+    def start(self, sim=None, **kwargs):
+        sim = sim or self.corvane()
+        peltra = self.peltra(sim.link, **kwargs)
+        peltra.wait_menu()
+        return peltra
+
+    def end(self, peltra):
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+    def leave_transfer(self, peltra):
+        """From either end of a download, complete or timed out, back to the menu."""
+        if peltra.row(23).startswith(" DownLoad Complete"):
+            back_to_menu(peltra, "DownLoad Complete")
+        else:
+            peltra.keys("x")
+            peltra.wait_menu()
+
+    def enter_terminal(self, peltra):
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+
+    def test_help_file_with_nul_bytes_and_long_lines(self):
+        long_line = "".join(chr(ord("a") + i % 26) for i in range(10000))
+        self.write_file("cv_help.txt", ("\nLONG TOPICS\n A  Alpha\n\\A\n" + long_line +
+                                        "\nnul\0in\0line\n\0\0\0\n`\nsecond page\n").encode())
+        peltra = self.start()
+        self.enter_terminal(peltra)
+        peltra.keys("F1")
+        peltra.wait_row(22, "Make Selection : ", column=20)
+        self.assertEqual(peltra.row(1)[0:11], "LONG TOPICS")
+        peltra.keys("a")
+        # 80 characters at a time, each piece a line of its own: the screen scrolls under
+        # them, and the long line's last piece stands above the prompt row.
+        peltra.wait_row(24, "Any Key for More HELP")
+        self.assertEqual(peltra.row(23), long_line[-80:])
+        peltra.keys("x")
+        peltra.wait_row(2, "second page")
+        peltra.wait_row(24, "No More HELP on this Topic - Press Any Key to EXIT")
+        peltra.keys("PPage")
+        peltra.wait_row(24, "Any Key for More HELP")
+        peltra.keys("F10")
+        peltra.wait_row(22, "Make Selection : ", column=20)
+        peltra.keys("F10")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        self.end(peltra)
+
+    def test_junk_as_a_button_program(self):
+        self.write_file("JUNK.CVX", junk_program())
+        peltra = self.start()
+        peltra.keys("2")
+        type_file_name(peltra, "JUNK")
+        peltra.wait_for(lambda: peltra.row(23)[:40].strip().startswith(ENDINGS), timeout=120,
+                        what="the download to end")
+        self.leave_transfer(peltra)
+        # The device is still in step: a greeting and a real program go through.
+        self.copy_sample("DEMO.CVX")
+        peltra.keys("2")
+        type_file_name(peltra, "DEMO")
+        back_to_menu(peltra, "DownLoad Complete")
+        self.end(peltra)
+
+    def test_eeprom_file_without_records(self):
+        self.write_file("PLAIN.CVE", b"no records here\r\njust text\r\n")
+        peltra = self.start()
+        peltra.keys("3")
+        type_file_name(peltra, "PLAIN")
+        # The device refuses the first line and leaves its load; the rest is text to it.
+        peltra.wait_for(lambda: peltra.row(23)[:40].strip().startswith(ENDINGS), timeout=30,
+                        what="the download to end")
+        if "Complete" in peltra.row(23):
+            self.assertEqual(peltra.row(23)[1:38], "DownLoad Complete  -  0  Bytes Loaded")
+        self.assertTrue(any("ERROR: NOT A RECORD" in row for row in peltra.text()))
+        self.leave_transfer(peltra)
+        self.end(peltra)
+
+    def test_files_that_cannot_be_read(self):
+        os.mkdir(os.path.join(self.folder, "DIR.CVX"))
+        self.write_file("SECRET.CVX", b"BTN 1:HIDDEN\n\n")
+        os.chmod(os.path.join(self.folder, "SECRET.CVX"), 0o200)
+        os.chmod(self.folder, 0o777)
+        sim = self.corvane()
+        os.chmod(sim.path, 0o666)
+        prefix = AS_NOBODY if os.geteuid() == 0 else []
+        peltra = self.start(sim, prefix=prefix)
+        peltra.keys("2")
+        for name in ("DIR", "SECRET"):
+            type_file_name(peltra, name)
+            peltra.wait_row(22, f'Can\'t find  "{name}.CVX"  -  Try Again', column=8)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        # A destination that exists but cannot be read is still asked about before it is
+        # emptied.
+        peltra.keys("4")
+        peltra.wait_row(12, "Select Button # or <Return> for All Buttons : ", column=17)
+        peltra.keys("Enter")
+        type_file_name(peltra, "SECRET")
+        peltra.wait_row(22, '"SECRET.CVX"  Already Exists', column=8)
+        peltra.keys("r")
+        peltra.wait_for(lambda: peltra.row(22).strip() == "", what="the question removed")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        self.end(peltra)
+        os.chmod(os.path.join(self.folder, "SECRET.CVX"), 0o600)
+        self.assertEqual(self.read_file("SECRET.CVX"), b"BTN 1:HIDDEN\n\n")
+
+    def test_destinations_that_cannot_be_written(self):
+        peltra = self.start()
+        # Nothing can be made under /proc, not even by root: the prompt gives no file and
+        # the capture does not start.
+        self.enter_terminal(peltra)
+        peltra.keys("F5")
+        type_file_name(peltra, "/proc/peltra-e2e")
+        peltra.wait_row(24, "<F1> - HELP")
+        self.assertEqual(peltra.row(23).strip(), "")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("5")
+        type_file_name(peltra, "/proc/peltra-e2e")
+        peltra.wait_menu()
+        self.assertFalse(os.path.exists("/proc/peltra-e2e.CVE"))
+
+        # A file on a full disk: every write fails. The capture stops and says so; the
+        # upload says its file is incomplete rather than complete.
+        os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVC"))
+        os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVE"))
+        self.enter_terminal(peltra)
+        peltra.keys("F5")
+        type_file_name(peltra, "FULL")
+        peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
+        peltra.keys("o")
+        peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
+        peltra.keys("lost", "Enter", "F5")
+        peltra.wait_row(23, 'Write Error - Capture to "FULL.CVC" Stopped', column=1)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("5")
+        type_file_name(peltra, "FULL")
+        peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
+        peltra.keys("o")
+        back_to_menu(peltra, 'Write Error - "FULL.CVE" is Incomplete', timeout=60)
+        self.end(peltra)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,184 @@
+"""Faults in the middle of a transfer or a capture: the device going away, a signal, the
+terminal resized. Files keep what they had; the program goes on or ends in order."""
+
+import re
+import signal
+import unittest
+
+from common import E2ETest
+from test_faults import IDLE_CPU_LIMIT, IDLE_SECONDS
+from test_transfers import back_to_menu, type_file_name
+
+# At 4800 baud a dump of 1025 records takes minutes: time enough to cut it anywhere.
+SLOW_LINE = ("--baud", "4800")
+
+
+def loaded_count(peltra):
+    match = re.match(r"\s*(\d+) / 32768", peltra.row(24))
+    return int(match.group(1)) if match else 0
+
+
+def records_shown(peltra):
+    return sum(1 for row in peltra.text()[2:22] if re.match(r"\u2502:20[0-9A-F]{4}", row))
+
+
+class TransferFaultsE2E(E2ETest):
+    def start_eeprom_download(self, sim):
+        self.copy_sample("DEMO.CVE")
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("3")
+        type_file_name(peltra, "DEMO")
+        peltra.wait_for(lambda: loaded_count(peltra) >= 96, timeout=60,
+                        what="a few records loaded")
+        return peltra
+
+    def start_eeprom_upload(self, sim, name, records):
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("5")
+        type_file_name(peltra, name)
+        peltra.wait_for(lambda: records_shown(peltra) >= records, timeout=60,
+                        what=f"{records} records received")
+        return peltra
+
+    def full_dump(self):
+        """The device's whole EEPROM as the upload writes it, from a device at full speed."""
+        sim = self.corvane("full")
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("5")
+        type_file_name(peltra, "FULL")
+        back_to_menu(peltra, "UpLoad Complete  -  32768  Bytes Written", timeout=60)
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+        sim.stop()
+        return self.read_file("FULL.CVE")
+
+    def assert_idle(self, peltra):
+        used = peltra.cpu_over(IDLE_SECONDS)
+        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
+
+    def test_device_unplugged_during_a_download(self):
+        sim = self.corvane()
+        peltra = self.start_eeprom_download(sim)
+        sim.stop(signal.SIGKILL)
+        peltra.wait_row(23, "Response Timeout - Operation Cancelled", timeout=10)
+        peltra.wait_row(24, "Press Any Key to Return to the OPTIONS Menu", column=18)
+        self.assert_idle(peltra)
+        peltra.keys("x")
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+    def test_device_unplugged_during_an_upload_keeps_what_came(self):
+        full = self.full_dump()
+        sim = self.corvane("com1", *SLOW_LINE)
+        peltra = self.start_eeprom_upload(sim, "PART", records=3)
+        sim.stop(signal.SIGKILL)
+        peltra.wait_row(23, "Response Timeout - Operation Cancelled", timeout=10)
+        self.assert_idle(peltra)
+        part = self.read_file("PART.CVE")
+        # The third record was shown from its start; the two before it came whole.
+        self.assertGreaterEqual(part.count(b"\r\n"), 2)
+        self.assertEqual(part, full[:len(part)], "the file holds what came, in order")
+        peltra.keys("x")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+    def test_signal_during_an_upload_writes_out_the_file(self):
+        full = self.full_dump()
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                sim = self.corvane(f"com-{sig.name}", *SLOW_LINE)
+                name = f"SIG{sig.value}"
+                peltra = self.start_eeprom_upload(sim, name, records=3)
+                self.assertEqual(self.read_file(name + ".CVE"), b"", "still in the buffer")
+                shown = records_shown(peltra)
+                peltra.signal(sig)
+                before, after, status = peltra.wait_end()
+                self.assertEqual(before, after)
+                self.assertEqual(status, 128 + sig)
+                self.assert_port_free(sim.path)
+                part = self.read_file(name + ".CVE")
+                self.assertGreaterEqual(part.count(b"\r\n"), shown - 1)
+                self.assertEqual(part, full[:len(part)])
+                sim.stop()
+
+    def test_resizes_during_a_download_then_abort(self):
+        sim = self.corvane()
+        peltra = self.start_eeprom_download(sim)
+        for width, height in ((60, 20), (80, 24), (79, 25), (120, 40)):
+            peltra.resize(width, height)
+            if width < 80 or height < 25:
+                peltra.wait_row(0, "PELTRA needs a terminal of at least 80 x 25")
+        peltra.resize(80, 25)
+        peltra.wait_row(24, "/ 32768  Bytes Loaded", column=9)
+        before = loaded_count(peltra)
+        peltra.wait_for(lambda: loaded_count(peltra) > before, what="the download going on")
+        self.assertEqual(peltra.row(23)[1:20], "DownLoading from : ")
+        self.assertEqual(peltra.row(0)[1:17], "   PELTRA   V1.0")
+        peltra.keys("F10")
+        peltra.wait_row(23, "EEPROM Download Aborted by User", column=0, timeout=30)
+        # The spoiled line (its last character lowered by one: a bad checksum, or '/' for a
+        # '0') is refused by the device, which answers "Ok" and stays usable.
+        peltra.wait_for(lambda: any(r.startswith("\u2502ERROR: ") for r in peltra.text()),
+                        timeout=30, what="the device refusing the spoiled record")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+
+class CaptureFaultsE2E(E2ETest):
+    def test_signals_close_the_capture_file_with_what_it_had(self):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+            with self.subTest(signal=sig.name):
+                sim = self.corvane(f"com-{sig.name}")
+                peltra = self.peltra(sim.link)
+                peltra.wait_menu()
+                peltra.keys("1")
+                peltra.wait_row(24, "<F1> - HELP")
+                peltra.keys("F5")
+                type_file_name(peltra, f"SIG{sig.value}")
+                peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
+                peltra.keys("kept in the file", "Enter")
+                peltra.wait_row(2, "kept in the file", column=1)
+                peltra.signal(sig)
+                before, after, status = peltra.wait_end()
+                self.assertEqual(before, after)
+                self.assertEqual(status, 128 + sig)
+                self.assertEqual(self.read_file(f"SIG{sig.value}.CVC"), b"kept in the file\r\n")
+                sim.stop()
+
+    def test_device_unplugged_during_a_capture(self):
+        sim = self.corvane()
+        peltra = self.peltra(sim.link)
+        peltra.wait_menu()
+        peltra.keys("1")
+        peltra.wait_row(24, "<F1> - HELP")
+        peltra.keys("F5")
+        type_file_name(peltra, "CUT")
+        peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
+        peltra.keys("last words", "Enter")
+        peltra.wait_row(2, "last words", column=1)
+        sim.stop(signal.SIGKILL)
+        used = peltra.cpu_over(IDLE_SECONDS)
+        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
+        peltra.keys("F5")
+        peltra.wait_row(24, "<F1> - HELP")
+        self.assertEqual(self.read_file("CUT.CVC"), b"last words\r\n")
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+
+if __name__ == "__main__":
+    unittest.main()
