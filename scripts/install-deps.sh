@@ -3,7 +3,10 @@
 # lacks. Does nothing when everything is there.
 set -euo pipefail
 
-packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux srecord python3-intelhex clang)
+# clang brings libFuzzer (libclang-rt-14-dev) for the fuzz targets; groff checks the manual
+# pages.
+packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux srecord python3-intelhex clang
+          libclang-rt-14-dev groff-base)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

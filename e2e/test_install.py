@@ -1,0 +1,67 @@
+"""cmake --install: the two programs, their manual pages and the sample help file land
+where a Unix tool's do, and the installed programs run on their own."""
+
+import filecmp
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from common import BUILD, SAMPLES, E2ETest, CorvaneSim
+from tmux_pane import Pane
+
+
+class InstallE2E(E2ETest):
+    def setUp(self):
+        super().setUp()
+        self.prefix = tempfile.mkdtemp(prefix="peltra-install-")
+        self.addCleanup(shutil.rmtree, self.prefix, True)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", self.prefix], check=True,
+                       capture_output=True)
+
+    def installed(self, path):
+        return os.path.join(self.prefix, path)
+
+    def test_files_in_place(self):
+        for program in ("bin/peltra", "bin/corvane-sim"):
+            self.assertTrue(os.access(self.installed(program), os.X_OK), program)
+        self.assertTrue(filecmp.cmp(self.installed("share/peltra/cv_help.txt"),
+                                    os.path.join(SAMPLES, "cv_help.txt"), shallow=False))
+        for page, words in (("peltra.1", ("PELTRA_COM1", "dialout", ".CVX", "SIGTERM")),
+                            ("corvane-sim.1", ("--state", "--baud", "ESC M CR"))):
+            path = self.installed(os.path.join("share/man/man1", page))
+            rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-rHY=0", "-rLL=200n",
+                                       "-P-cbou", path],
+                                      capture_output=True, text=True)
+            self.assertEqual(rendered.stderr, "", f"groff warns about {page}")
+            text = rendered.stdout.replace("\u2010", "-")
+            for word in words:
+                self.assertIn(word, text, page)
+
+    def test_installed_programs_run(self):
+        usage = subprocess.run([self.installed("bin/corvane-sim"), "--help"],
+                               capture_output=True, text=True)
+        self.assertEqual(usage.returncode, 0)
+        self.assertIn("--link PATH", usage.stdout)
+        alone = subprocess.run([self.installed("bin/peltra")], stdin=subprocess.DEVNULL,
+                               capture_output=True, text=True)
+        self.assertEqual(alone.returncode, 1)
+        self.assertIn("needs a terminal", alone.stderr)
+
+        sim = CorvaneSim(self.folder, "com1")
+        self.addCleanup(sim.stop)
+        pane = Pane("install", self.installed("bin/peltra"), cwd=self.folder,
+                    env={"PELTRA_COM1": sim.link, "PELTRA_COM2": "/nonexistent/port"})
+        self.addCleanup(pane.close)
+        pane.wait_row(5, "OPTIONS", column=35)
+        pane.keys("1")
+        pane.wait_row(24, "<F1> - HELP")
+        pane.keys("installed", "Enter")
+        pane.wait_row(2, "installed", column=1)
+        pane.keys("F10", "0")
+        pane.wait_exit()
+
+
+if __name__ == "__main__":
+    unittest.main()
