@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the unit and scenario suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the end-to-end suite in tmux against corvane-sim.
+# UndefinedBehaviorSanitizer, the end-to-end suite in tmux against corvane-sim (with the
+# fault, abuse and install tests), and each fuzz target for a few seconds
+# ($PELTRA_FUZZ_SECONDS, default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,6 @@ build build-sanitize -DPELTRA_SANITIZE=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-if [ -x e2e/run.sh ]; then
-    e2e/run.sh build
-fi
+e2e/run.sh build
+
+scripts/fuzz.sh "${PELTRA_FUZZ_SECONDS:-15}"
