@@ -8,6 +8,7 @@
 #include "shell/frame.h"
 #include "shell/program_state.h"
 #include "terminal/port_io.h"
+#include "transfer/control_bytes.h"
 #include "transfer/link_pacing.h"
 #include "transfer/upload_file.h"
 
@@ -46,11 +47,11 @@ bool parse_button_number(const char* entry, int16_t button_count, int16_t& selec
 
 bool request_button_count(int16_t& button_count) {
     screen_echo_off = true;
-    send_byte(escape);
+    send_byte(esc);
     send_byte('N');
     if (!await_reply('N', count_limit)) return false;
-    send_byte(carriage_return);
-    if (!await_reply(line_feed, count_limit)) return false;
+    send_byte(cr);
+    if (!await_reply(lf, count_limit)) return false;
     button_count = 0;
     for (;;) {
         int16_t reply = wait_reply(count_limit);
@@ -60,7 +61,7 @@ bool request_button_count(int16_t& button_count) {
     }
     write_at(9, 16, "Corvane is Configured for %i Buttons ( 0 - %i )", button_count,
              button_count - 1);
-    return await_reply('k', count_limit) && await_reply(line_feed, count_limit);
+    return await_reply('k', count_limit) && await_reply(lf, count_limit);
 }
 
 int16_t choose_button(int16_t button_count, char (&entry)[button_entry_size]) {

@@ -3,6 +3,7 @@
 #include "shell/program_state.h"
 #include "terminal/port_io.h"
 #include "transfer/button_choice.h"
+#include "transfer/control_bytes.h"
 #include "transfer/link_pacing.h"
 #include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
@@ -23,15 +24,15 @@ void show_title() {
 // ESC 'M' CR for all buttons, ESC 'B', the entry, '?' and CR for one. The device's
 // answers to these bytes are not part of the listing.
 bool request_listing(int16_t selected_button, const char* entry) {
-    send_byte(escape);
+    send_byte(esc);
     if (selected_button == all_buttons) {
-        return paced_send('M', reply_limit) && paced_send(carriage_return, reply_limit);
+        return paced_send('M', reply_limit) && paced_send(cr, reply_limit);
     }
     send_byte('B');
     for (const char* c = entry; *c != '\0'; ++c) {
         if (!paced_send(static_cast<uint8_t>(*c), reply_limit)) return false;
     }
-    return paced_send('?', reply_limit) && paced_send(carriage_return, reply_limit);
+    return paced_send('?', reply_limit) && paced_send(cr, reply_limit);
 }
 
 // The listing ends at the first 'k' (of the device's closing "Ok") and the LF after it.
@@ -42,7 +43,7 @@ Reception receive_listing() {
         if (abort_key_pressed()) return Reception::aborted;
         int16_t reply = wait_reply(reply_limit);
         if (reply == 0) return Reception::timed_out;
-        if (reply != carriage_return) store_reply(reply);
+        if (reply != cr) store_reply(reply);
         if (reply == 'k') {
             return store_until_line_feed(line_end_limit, true) ? Reception::complete
                                                                : Reception::timed_out;

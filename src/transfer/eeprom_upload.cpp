@@ -6,6 +6,7 @@
 #include "shell/frame.h"
 #include "shell/program_state.h"
 #include "terminal/port_io.h"
+#include "transfer/control_bytes.h"
 #include "transfer/link_pacing.h"
 #include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
@@ -20,7 +21,7 @@ constexpr int header_lines = 4;     // the lines the device sends before it wait
 constexpr unsigned record_bytes = 32;
 constexpr unsigned shown_record_chars = 6;  // length and load address after the ':'
 constexpr unsigned stop_pause = 1000;
-constexpr uint8_t end_of_file = 0x1A;
+constexpr uint8_t end_of_file_mark = 0x1A;
 
 // The dump's progress: 32 data bytes for every record line the device has ended.
 struct DumpProgress {
@@ -40,14 +41,14 @@ void show_status() {
 // ESC 'E', CR, the four header lines, then the space that starts the records.
 bool request_dump() {
     screen_echo_off = true;
-    send_byte(escape);
+    send_byte(esc);
     send_byte('E');
     if (wait_reply(reply_limit) == 0) return false;
-    send_byte(carriage_return);
+    send_byte(cr);
     for (int line_feeds = 0; line_feeds < header_lines;) {
         int16_t reply = wait_reply(reply_limit);
         if (reply == 0) return false;
-        if (reply == line_feed) ++line_feeds;
+        if (reply == lf) ++line_feeds;
     }
     send_byte(' ');
     capture_on = true;
@@ -89,7 +90,7 @@ Reception receive_dump(DumpProgress& progress) {
         if (abort_key_pressed()) return Reception::aborted;
         int16_t reply = wait_reply(reply_limit);
         if (reply == 0) return Reception::timed_out;
-        if (reply == carriage_return) {
+        if (reply == cr) {
             count_record(progress);
         } else {
             store_reply(reply);
@@ -113,7 +114,7 @@ void hand_over_to_terminal() {
 }
 
 void finish_dump(const DumpProgress& progress) {
-    store_reply(end_of_file);
+    store_reply(end_of_file_mark);
     capture_on = false;
     bool written = close_upload_file();
     char message[64];

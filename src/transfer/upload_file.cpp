@@ -26,8 +26,8 @@ bool store_until_line_feed(int16_t limit_seconds, bool keep_cr) {
     do {
         reply = wait_reply(limit_seconds);
         if (reply == 0) return false;
-        if (keep_cr || reply != carriage_return) store_reply(reply);
-    } while (reply != line_feed);
+        if (keep_cr || reply != cr) store_reply(reply);
+    } while (reply != lf);
     return true;
 }
 

@@ -4,11 +4,9 @@
 
 #include <cstdint>
 
-namespace peltra {
+#include "transfer/control_bytes.h"
 
-constexpr uint8_t carriage_return = 0x0D;
-constexpr uint8_t line_feed = 0x0A;
-constexpr uint8_t escape = 0x1B;
+namespace peltra {
 
 // How a reception ended. After a time-out wait_reply has already closed the file, told
 // the user and taken a key.
