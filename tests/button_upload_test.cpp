@@ -102,9 +102,7 @@ TEST_F(ScriptedButtonUpload, OneButtonListedIntoTheFile) {
 
     EXPECT_EQ(entry_screen.text(2, 17, 45), "UpLoad Corvane Button Contents to a Text File");
     EXPECT_EQ(entry_screen.text(9, 16, 47), "Corvane is Configured for 12 Buttons ( 0 - 11 )");
-    EXPECT_EQ(sent(), greeting + count_request +
-                          "\x1b"
-                          "B5?\r");
+    EXPECT_EQ(sent(), greeting + count_request + "\033B5?\r");
     // The device's answers to the request are not stored; the line with the 'k' keeps its
     // CR, so it ends CR CR LF.
     EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 5:\r\nLINE ONE\r\nLINE TWO\r\n\r\nOk\r\r\n");
@@ -157,17 +155,11 @@ TEST_P(AcceptedEntries, SentAsTyped) {
     EXPECT_EQ(read_file("OUT.CVX"), "\r\nOk\r\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons0To11OrAll, AcceptedEntries,
-                         ::testing::Values(AcceptedEntry{"0",
-                                                         "\x1b"
-                                                         "B0?\r"},
-                                           AcceptedEntry{"11",
-                                                         "\x1b"
-                                                         "B11?\r"},
-                                           AcceptedEntry{"007",
-                                                         "\x1b"
-                                                         "B007?\r"},
-                                           AcceptedEntry{"", "\x1bM\r"}));
+INSTANTIATE_TEST_SUITE_P(
+    Buttons0To11OrAll, AcceptedEntries,
+    ::testing::Values(AcceptedEntry{"0", "\033B0?\r"}, AcceptedEntry{"11", "\033B11?\r"},
+                      AcceptedEntry{"007", "\033B007?\r"}, AcceptedEntry{"", "\033M\r"}),
+    [](const auto& entry) { return "Entry" + std::string(entry.param.typed); });
 
 TEST_F(ScriptedButtonUpload, RefusedEntriesBeepAndAskAgainOnABlankedRow) {
     device.after_cr['B'] = "Ok\r\n";
@@ -182,9 +174,7 @@ TEST_F(ScriptedButtonUpload, RefusedEntriesBeepAndAskAgainOnABlankedRow) {
     EXPECT_EQ(entry_screen.row(12),
               std::string(17, ' ') +
                   "Select Button # or <Return> for All Buttons : " + std::string(17, ' '));
-    EXPECT_EQ(sent(), greeting + count_request +
-                          "\x1b"
-                          "B3?\r");
+    EXPECT_EQ(sent(), greeting + count_request + "\033B3?\r");
 }
 
 TEST_F(ScriptedButtonUpload, CountOfManyDigitsIsPinnedAtTheLargest16BitValue) {
@@ -196,9 +186,7 @@ TEST_F(ScriptedButtonUpload, CountOfManyDigitsIsPinnedAtTheLargest16BitValue) {
     EXPECT_EQ(entry_screen.text(9, 16, 53),
               "Corvane is Configured for 32767 Buttons ( 0 - 32766 )");
     EXPECT_EQ(host.tones.size(), 1u);
-    EXPECT_EQ(sent(), greeting + count_request +
-                          "\x1b"
-                          "B32766?\r");
+    EXPECT_EQ(sent(), greeting + count_request + "\033B32766?\r");
 }
 
 TEST_F(ScriptedButtonUpload, CountBelowOneRefusesEveryNumber) {
@@ -224,20 +212,35 @@ TEST_F(ScriptedButtonUpload, SilenceDuringTheListingKeepsWhatCameAndReturns) {
     EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
 }
 
-// A file that takes nothing: the prompt finds the name, the user overwrites it.
-TEST_F(ScriptedButtonUpload, FailedWriteIsReportedNotCompleted) {
-    std::filesystem::create_symlink("/dev/full", "full.CVX");
+// A file that takes nothing: the prompt finds the name, the user overwrites it. A long
+// name is shortened at its front so that the message stays on its row.
+struct FullDisk {
+    std::string typed;
+    std::string message_row;
+};
+
+struct FailedWrite : ScriptedButtonUpload, ::testing::WithParamInterface<FullDisk> {};
+
+TEST_P(FailedWrite, IsReportedNotCompleted) {
+    std::filesystem::create_symlink("/dev/full", GetParam().typed + ".CVX");
     device.after_cr['M'] = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
-    host.type("\rfull\r");
+    host.type("\r" + GetParam().typed + "\r");
     host.press_when_shown("Already Exists", ordinary_key('o'));
     press_after_transfer(host, f10(), &end_screen, [] { return screen_shows("AFTER"); });
     upload_buttons();
 
-    EXPECT_EQ(end_screen.row(23), message_row("Write Error - \"full.CVX\" is Incomplete"));
+    EXPECT_EQ(end_screen.row(23), GetParam().message_row);
     EXPECT_FALSE(end_screen.shows("UpLoad Complete"));
     EXPECT_TRUE(end_screen.shows("AFTER"));
     EXPECT_FALSE(capture_on);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ShortAndLongNames, FailedWrite,
+    ::testing::Values(FullDisk{"full", message_row("Write Error - \"full.CVX\" is Incomplete")},
+                      FullDisk{std::string(60, 'L'), " Write Error - \"..." + std::string(42, 'L') +
+                                                         ".CVX\" is Incomplete"}),
+    [](const auto& name) { return name.param.typed.size() < 10 ? "Short" : "Long"; });
 
 void program_buttons(corvane::Device& device) {
     for (int button = 0; button < 12; ++button) {
@@ -297,6 +300,58 @@ TEST_F(ButtonUploadTest, AbortSilencesTheDeviceAndKeepsWhatCame) {
     int row, column;
     ASSERT_TRUE(echoed.find("Ok", row, column));
     EXPECT_EQ(echoed.attribute(row + 1, column), window_colours);
+}
+
+// A button program with a first line on the BTN line and without, a 30-byte line, masks
+// and sectors.
+const std::string button_program =
+    "BTN 0:PLAY 1200-1500\n"
+    "SHOW WELCOME\n"
+    "\n"
+    "BTN 4:\n"
+    "SEARCH 4500\n"
+    "SHOW A LINE OF EXACTLY 30 BYTE\n"
+    "STILL\n"
+    "\n"
+    "BTN 11:STOP\n"
+    "\n"
+    "MASK 12345:\n"
+    "SECTOR 1 (100) (200) = ENTRANCE HALL\n"
+    "SECTOR 2 (300) (450) = GALLERY\n"
+    "MASK 678:\n"
+    "SECTOR 3 (500) (650) = GARDEN VIEW\n";
+
+// F10 once the download's closing message is on row 23; terminal mode takes it.
+void leave_download(FakeHost& host) {
+    press_after_transfer(host, f10(), nullptr, [] {
+        return testing::row_text(23).find("DownLoad Complete") != std::string::npos;
+    });
+}
+
+// A program downloaded into the device, uploaded from it, and the upload downloaded into
+// a fresh device: both devices hold the same buttons, masks and sectors.
+TEST_F(ButtonUploadTest, RoundTripThroughTheDeviceModel) {
+    testing::write_file("PROG.CVX", button_program);
+    DeviceFarEnd first;
+    open_com1(host, first);
+    host.type("PROG.CVX\r");
+    leave_download(host);
+    download_text_file();
+    ASSERT_EQ(first.device.contents().buttons().size(), 3u);
+    ASSERT_EQ(first.device.contents().sectors().size(), 3u);
+
+    answer_prompts({""}, "BACK");
+    upload_buttons();
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete"));
+
+    DeviceFarEnd second;
+    host.port(1).far_end = &second;
+    host.type("BACK.CVX\r");
+    leave_download(host);
+    download_text_file();
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(second.device.contents(), first.device.contents());
+    EXPECT_TRUE(second.device.same_memory(first.device));
 }
 
 }  // namespace

@@ -29,9 +29,7 @@ using testing::text_at;
 using testing::UploadCorvane;
 
 const std::string greeting = "\r\x1b\r";
-const std::string dump_request =
-    "\x1b"
-    "E\r ";
+const std::string dump_request = "\033E\r ";
 const std::string end_record = ":00000001FF";
 constexpr uint8_t bright_white = 0x0F;
 constexpr uint8_t window_colours = 0x07;
@@ -282,6 +280,36 @@ TEST_F(EepromUploadTest, AbortClosesTheFileSilencesTheDeviceAndShowsLaterBytesPl
     int row, column;
     ASSERT_TRUE(echoed.find("z", row, column));
     EXPECT_EQ(echoed.attribute(row, column), window_colours);
+}
+
+// F10 once the download's closing message is on row 23; terminal mode takes it.
+void leave_download(FakeHost& host) {
+    press_after_transfer(host, f10(), nullptr, [] {
+        return testing::row_text(23).find("DownLoad Complete") != std::string::npos;
+    });
+}
+
+// An image uploaded from one device and downloaded into a fresh one comes back equal.
+TEST_F(EepromUploadTest, RoundTripThroughTheDeviceModel) {
+    DeviceFarEnd first(corvane::DeviceOptions{.line_baud = 4800});
+    std::string error;
+    ASSERT_TRUE(first.device.load_eeprom_hex(
+        lines(image_records(counting_image()), "\r\n") + end_record + "\r\n", &error))
+        << error;
+    open_com1(host, first);
+    type_file_name();
+    leave_at_end();
+    upload_eeprom();
+    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  32768  Bytes Written"));
+
+    DeviceFarEnd second(corvane::DeviceOptions{.line_baud = 4800});
+    ASSERT_NE(second.device.eeprom(), first.device.eeprom());
+    host.port(1).far_end = &second;
+    host.type("OUT.CVE\r");
+    leave_download(host);
+    download_eeprom_file();
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(second.device.eeprom(), first.device.eeprom());
 }
 
 }  // namespace
