@@ -41,6 +41,8 @@ std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
 }
 
 void TerminalHost::drain_terminal() {
+    terminal_readable_ = false;
+    last_drain_us_ = monotonic_us();
     wint_t input;
     int kind;
     while ((kind = get_wch(&input)) != ERR) {
@@ -69,9 +71,19 @@ void TerminalHost::end_if_signalled() {
     end_by_signal(signal_number);
 }
 
+// A transfer looks for a key after every byte, and reading the terminal is a system call:
+// it is read at most every key_check_interval_us, and at once when a wait found it readable.
+// Every read takes all the terminal has, so a wait that does not read it still wakes for
+// the next key.
+void TerminalHost::take_terminal_input() {
+    if (terminal_readable_ || monotonic_us() - last_drain_us_ >= key_check_interval_us) {
+        drain_terminal();
+    }
+}
+
 bool TerminalHost::poll_key(BiosKey& key) {
     end_if_signalled();
-    drain_terminal();
+    take_terminal_input();
     return decoder_.take(key);
 }
 
@@ -95,6 +107,7 @@ bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
     if (device) watched[1].fd = device->wait_descriptor();
     if (poll(watched, 2, limit_ms) == 0) return false;
+    if (watched[0].revents != 0) terminal_readable_ = true;
     if (device && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL))) device->mark_hung_up();
     return true;
 }
@@ -105,7 +118,7 @@ bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
 // a drawing of its own. Only a wait that lasts beyond the interval draws first.
 void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     end_if_signalled();
-    drain_terminal();
+    take_terminal_input();
     if (!decoder_.has_keys()) {
         int hold_ms = std::min(renderer_.ms_until_due(monotonic_us()), wait_limit_ms(max_ms));
         if (hold_ms > 0 && poll_input(line, hold_ms)) return;

@@ -9,6 +9,9 @@
 
 namespace peltra {
 
+// How often at most a program that is busy (never waiting) reads the terminal for keys.
+constexpr uint64_t key_check_interval_us = 1000;
+
 class TerminalHost : public Host {
   public:
     // Starts the terminal session (see terminal_session.h) and the renderer; false when
@@ -28,12 +31,15 @@ class TerminalHost : public Host {
   private:
     // Moves everything the terminal has delivered into the decoder.
     void drain_terminal();
+    void take_terminal_input();
     void end_if_signalled();
     int wait_limit_ms(int max_ms);
     bool poll_input(SerialLine* line, int limit_ms);
 
     KeyDecoder decoder_;
     Renderer renderer_;
+    bool terminal_readable_ = false;
+    uint64_t last_drain_us_ = 0;
 };
 
 }  // namespace peltra
