@@ -186,6 +186,8 @@ void serve(Device& device, const Pty& pty, uint32_t line_baud) {
         if (outgoing.empty()) {
             outgoing.clear();
             device.take_output(now_us(), outgoing.bytes, write_chunk);
+            // An answer due now goes out at once; poll() waits only for a full pty to drain.
+            if (!outgoing.empty()) write_to_peer(pty.master, outgoing);
         }
         short events = static_cast<short>(POLLIN | (outgoing.empty() ? 0 : POLLOUT));
         pollfd fds[2] = {{stop_pipe[0], POLLIN, 0}, {pty.master, events, 0}};
