@@ -50,14 +50,15 @@ void Renderer::start() {
 void Renderer::draw_if_changed(uint64_t now_us) {
     if (!repaint_ && drawn_generation_ == screen_generation()) return;
     last_draw_us_ = now_us;
-    drawn_generation_ = screen_generation();
+    bool every_row = repaint_;
     if (repaint_) clear();
     repaint_ = false;
     if (LINES < screen_rows || COLS < screen_columns) {
         draw_size_notice();
     } else {
-        draw_grid();
+        draw_grid(every_row);
     }
+    drawn_generation_ = screen_generation();
     refresh();
 }
 
@@ -76,9 +77,10 @@ void Renderer::resized() {
     repaint_ = true;
 }
 
-void Renderer::draw_grid() {
-    for (int row = 0; row < screen_rows; ++row)
-        draw_row(row);
+void Renderer::draw_grid(bool every_row) {
+    for (int row = 0; row < screen_rows; ++row) {
+        if (every_row || row_generation(row) > drawn_generation_) draw_row(row);
+    }
     place_cursor();
 }
 

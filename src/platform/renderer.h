@@ -26,7 +26,7 @@ class Renderer {
     void resized();
 
   private:
-    void draw_grid();
+    void draw_grid(bool every_row);
     void draw_row(int row);
     void draw_size_notice();
     void place_cursor();

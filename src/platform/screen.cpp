@@ -15,13 +15,26 @@ struct ScreenState {
     int cursor_column = 0;
     bool hidden = false;
     uint64_t generation = 0;
+    std::array<uint64_t, screen_rows> row_generations{};
 };
 
 ScreenState screen;
 
-void changed() {
+// Rows first to last (inclusive) changed; none for a change of the cursor only.
+void changed(int first_row = 0, int last_row = -1) {
     ++screen.generation;
+    for (int row = first_row; row <= last_row; ++row)
+        screen.row_generations[row] = screen.generation;
     host().screen_changed();
+}
+
+void all_rows_changed() {
+    changed(0, screen_rows - 1);
+}
+
+// Cells first to last (exclusive) changed.
+void cells_changed(int first, int last) {
+    if (last > first) changed(first / screen_columns, (last - 1) / screen_columns);
 }
 
 bool on_screen(int row, int column) {
@@ -32,7 +45,7 @@ bool on_screen(int row, int column) {
 
 void clear_screen() {
     screen.cells.fill(Cell{});
-    changed();
+    all_rows_changed();
 }
 
 void set_cursor(int row, int column) {
@@ -51,7 +64,7 @@ void paint_chars(int foreground, int background, uint8_t character, int count) {
     int last = std::min(first + std::max(count, 0), screen_rows * screen_columns);
     Cell painted{character, make_attribute(foreground, background)};
     std::fill(screen.cells.begin() + first, screen.cells.begin() + last, painted);
-    changed();
+    cells_changed(first, last);
 }
 
 void blank_cells(int row, int column, int count) {
@@ -60,7 +73,7 @@ void blank_cells(int row, int column, int count) {
     int last = std::min(first + std::max(count, 0), screen_rows * screen_columns);
     for (int i = first; i < last; ++i)
         screen.cells[i].character = ' ';
-    changed();
+    cells_changed(first, last);
 }
 
 void set_cursor_shape(int hidden, int, int, int) {
@@ -87,22 +100,26 @@ const Cell& cell_at(int row, int column) {
 void put_cell(int row, int column, Cell cell) {
     if (!on_screen(row, column)) return;
     screen.cells[row * screen_columns + column] = cell;
-    changed();
+    changed(row, row);
 }
 
 void scroll_screen_up() {
     std::copy(screen.cells.begin() + screen_columns, screen.cells.end(), screen.cells.begin());
     std::fill(screen.cells.end() - screen_columns, screen.cells.end(), Cell{});
-    changed();
+    all_rows_changed();
 }
 
 uint64_t screen_generation() {
     return screen.generation;
 }
 
+uint64_t row_generation(int row) {
+    return row >= 0 && row < screen_rows ? screen.row_generations[row] : 0;
+}
+
 void reset_screen() {
     screen = ScreenState{};
-    changed();
+    all_rows_changed();
 }
 
 }  // namespace peltra

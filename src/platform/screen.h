@@ -47,6 +47,9 @@ void scroll_screen_up();
 
 // Bumped on every change, so a renderer knows when the screen must be drawn again.
 uint64_t screen_generation();
+// The screen_generation() of the last change to a cell of row, so a renderer draws only
+// the rows changed since it last drew.
+uint64_t row_generation(int row);
 
 // Back to the state at program start: blank screen, cursor at (0, 0), shown.
 void reset_screen();
