@@ -138,6 +138,9 @@ void configure_curses() {
     meta(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(25);
+    // Otherwise a refresh stops every few rows to look for typed keys, a system call each
+    // time, and writes its output in many pieces; keys are read at the next wait anyway.
+    typeahead(-1);
 }
 
 }  // namespace
