@@ -173,6 +173,19 @@ TEST_F(PacingTest, PacedSendWaitsForTheEcho) {
     EXPECT_EQ(text_at(window_top, window_left, 3), "QR ");
 }
 
+// The menu polls the port once after every key before it acts on the key: that poll must
+// not hold the choice back for an idle moment.
+TEST_F(PacingTest, ThePortPollAfterAKeyDoesNotWait) {
+    host.type("3");
+    uint16_t code;
+    EXPECT_EQ(read_key(code), 1);
+    uint64_t taken_at = host.now();
+    EXPECT_EQ(poll_port(), 0);
+    EXPECT_EQ(host.now(), taken_at);
+    EXPECT_EQ(poll_port(), 0);  // nothing taken since: an idle moment
+    EXPECT_GT(host.now(), taken_at);
+}
+
 TEST_F(PacingTest, AwaitReplyTakesTheLimitAfreshForEveryReply) {
     // Each reply comes within a second of the last; together they take longer than the limit.
     device.send_at(1'400'000, "a");

@@ -7,6 +7,7 @@ namespace peltra {
 
 void idle_wait() {
     if (keys_queued() || received_bytes_queued()) return;
+    if (key_taken_since_last_look()) return;
     host().wait_for_input(watched_serial_line(), idle_wait_ms);
 }
 

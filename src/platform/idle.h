@@ -16,4 +16,9 @@ void idle_wait();
 bool keys_queued();
 bool received_bytes_queued();
 
+// A key just taken ends the idle moment: the program is busy with it, so the next poll of
+// the port that finds nothing (the menu polls once after each key before it acts on it)
+// comes at once, and only the one after that may block. True once after each key taken.
+bool key_taken_since_last_look();
+
 }  // namespace peltra

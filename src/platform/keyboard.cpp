@@ -10,6 +10,7 @@ namespace peltra {
 namespace {
 
 std::deque<BiosKey> queued;
+bool key_taken = false;
 
 // Takes the host's next key into the BIOS queue once the queue is empty. The host keeps
 // its own queue of typed keys, so none is lost; taking one at a time lets a test host
@@ -68,6 +69,7 @@ BiosKey bios_wait_key() {
     }
     BiosKey key = queued.front();
     queued.pop_front();
+    key_taken = true;
     return key;
 }
 
@@ -86,8 +88,15 @@ bool keys_queued() {
     return !queued.empty();
 }
 
+bool key_taken_since_last_look() {
+    bool taken = key_taken;
+    key_taken = false;
+    return taken;
+}
+
 void reset_keyboard() {
     queued.clear();
+    key_taken = false;
 }
 
 }  // namespace peltra
