@@ -140,7 +140,9 @@ size_t SerialDevice::read_some(uint8_t* data, size_t size) {
 }
 
 bool SerialDevice::write_byte(uint8_t byte) {
-    return write(fd_, &byte, 1) == 1;
+    if (write(fd_, &byte, 1) != 1) return false;
+    sent_ = true;
+    return true;
 }
 
 }  // namespace peltra

@@ -43,12 +43,19 @@ class SerialDevice : public SerialLine {
     // descriptor would report ready forever and turn every wait into a spin).
     int wait_descriptor() const { return hung_up_ ? -1 : fd_; }
     void mark_hung_up() { hung_up_ = true; }
+    // True once after bytes were written: an answer may be on its way.
+    bool take_sent() {
+        bool sent = sent_;
+        sent_ = false;
+        return sent;
+    }
 
   private:
     explicit SerialDevice(int fd) : fd_(fd) {}
 
     int fd_;
     bool hung_up_ = false;
+    bool sent_ = false;
 };
 
 }  // namespace peltra

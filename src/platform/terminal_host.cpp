@@ -102,8 +102,7 @@ int TerminalHost::wait_limit_ms(int max_ms) {
 }
 
 // True when a key or a byte may be there (or a signal came), false when limit_ms passed.
-bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
-    auto* device = dynamic_cast<SerialDevice*>(line);
+bool TerminalHost::poll_input(SerialDevice* device, int limit_ms) {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
     if (device) watched[1].fd = device->wait_descriptor();
     if (poll(watched, 2, limit_ms) == 0) return false;
@@ -112,21 +111,22 @@ bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
     return true;
 }
 
-// A change made less than draw_interval_us after the last drawing is held back for the rest
-// of the interval: when input comes meanwhile (a paced transfer's next reply) the program
-// is busy again and the change is drawn with the next ones, so a paced byte does not cost
-// a drawing of its own. Only a wait that lasts beyond the interval draws first.
+// A byte just sent is usually answered within the draw interval (a paced transfer's next
+// reply). A change made less than the interval after the last drawing then waits for the
+// rest of it, and when the answer comes meanwhile it is drawn with the next changes: a
+// paced byte does not cost a drawing of its own. Any other wait draws first.
 void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     end_if_signalled();
     take_terminal_input();
-    if (!decoder_.has_keys()) {
+    auto* device = dynamic_cast<SerialDevice*>(line);
+    if (device && device->take_sent() && !decoder_.has_keys()) {
         int hold_ms = std::min(renderer_.ms_until_due(monotonic_us()), wait_limit_ms(max_ms));
-        if (hold_ms > 0 && poll_input(line, hold_ms)) return;
+        if (hold_ms > 0 && poll_input(device, hold_ms)) return;
         max_ms = std::max(0, max_ms - hold_ms);
     }
     renderer_.draw_if_changed(monotonic_us());
     if (decoder_.has_keys()) return;
-    poll_input(line, wait_limit_ms(max_ms));
+    poll_input(device, wait_limit_ms(max_ms));
 }
 
 void TerminalHost::screen_changed() {

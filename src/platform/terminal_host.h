@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "platform/serial_device.h"
 
 namespace peltra {
 
@@ -34,7 +35,7 @@ class TerminalHost : public Host {
     void take_terminal_input();
     void end_if_signalled();
     int wait_limit_ms(int max_ms);
-    bool poll_input(SerialLine* line, int limit_ms);
+    bool poll_input(SerialDevice* device, int limit_ms);
 
     KeyDecoder decoder_;
     Renderer renderer_;
