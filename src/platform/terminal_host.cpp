@@ -31,6 +31,19 @@ uint64_t TerminalHost::monotonic_us() {
     return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
+namespace {
+
+// The clock that paces drawing and key checks, which run for every byte received and
+// every cell changed (a window scroll changes over a thousand). It costs a memory read,
+// where the precise clock costs ten times as much, and moves in steps of a few ms.
+uint64_t pacing_clock_us() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+}  // namespace
+
 std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
     const char* path = serial_port_path(port);
     if (path == nullptr) {
@@ -42,7 +55,7 @@ std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
 
 void TerminalHost::drain_terminal() {
     terminal_readable_ = false;
-    last_drain_us_ = monotonic_us();
+    last_drain_us_ = pacing_clock_us();
     wint_t input;
     int kind;
     while ((kind = get_wch(&input)) != ERR) {
@@ -76,7 +89,7 @@ void TerminalHost::end_if_signalled() {
 // Every read takes all the terminal has, so a wait that does not read it still wakes for
 // the next key.
 void TerminalHost::take_terminal_input() {
-    if (terminal_readable_ || monotonic_us() - last_drain_us_ >= key_check_interval_us) {
+    if (terminal_readable_ || pacing_clock_us() - last_drain_us_ >= key_check_interval_us) {
         drain_terminal();
     }
 }
@@ -120,21 +133,21 @@ void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     take_terminal_input();
     auto* device = dynamic_cast<SerialDevice*>(line);
     if (device && device->take_sent() && !decoder_.has_keys()) {
-        int hold_ms = std::min(renderer_.ms_until_due(monotonic_us()), wait_limit_ms(max_ms));
+        int hold_ms = std::min(renderer_.ms_until_due(pacing_clock_us()), wait_limit_ms(max_ms));
         if (hold_ms > 0 && poll_input(device, hold_ms)) return;
         max_ms = std::max(0, max_ms - hold_ms);
     }
-    renderer_.draw_if_changed(monotonic_us());
+    renderer_.draw_if_changed(pacing_clock_us());
     if (decoder_.has_keys()) return;
     poll_input(device, wait_limit_ms(max_ms));
 }
 
 void TerminalHost::screen_changed() {
-    renderer_.draw_if_due(monotonic_us());
+    renderer_.draw_if_due(pacing_clock_us());
 }
 
 void TerminalHost::sleep_us(uint64_t us) {
-    renderer_.draw_if_changed(monotonic_us());
+    renderer_.draw_if_changed(pacing_clock_us());
     timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
     while (nanosleep(&left, &left) != 0 && errno == EINTR)
         end_if_signalled();
