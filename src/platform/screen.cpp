@@ -103,6 +103,16 @@ void put_cell(int row, int column, Cell cell) {
     changed(row, row);
 }
 
+void put_cells(int row, int column, const Cell* cells, int count) {
+    if (row < 0 || row >= screen_rows) return;
+    int first = std::max(column, 0);
+    int last = std::min(column + count, screen_columns);
+    if (first >= last) return;
+    std::copy(cells + (first - column), cells + (last - column),
+              screen.cells.begin() + row * screen_columns + first);
+    changed(row, row);
+}
+
 void scroll_screen_up() {
     std::copy(screen.cells.begin() + screen_columns, screen.cells.end(), screen.cells.begin());
     std::fill(screen.cells.end() - screen_columns, screen.cells.end(), Cell{});

@@ -42,6 +42,9 @@ int get_video_state(int& mode, int& columns, int& page);
 const Cell& cell_at(int row, int column);
 // Sets one cell; positions outside the screen are ignored.
 void put_cell(int row, int column, Cell cell);
+// Sets count cells of row from column on, one change for all; cells outside the screen
+// are left out.
+void put_cells(int row, int column, const Cell* cells, int count);
 // Moves every row up one; the new last row is blank in the normal colours.
 void scroll_screen_up();
 

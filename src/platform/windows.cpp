@@ -84,11 +84,12 @@ void draw_cell(Window& w, int row, int column) {
     if (w.shown) put_cell(w.place.row + row, w.place.column + column, w.cell(row, column));
 }
 
+// A row at a time: a scroll redraws every cell of the window, as it does for each line a
+// flood of text adds.
 void draw_contents(Window& w) {
-    for (int r = 0; r < w.rows; ++r) {
-        for (int c = 0; c < w.columns; ++c)
-            draw_cell(w, r, c);
-    }
+    if (!w.shown) return;
+    for (int r = 0; r < w.rows; ++r)
+        put_cells(w.place.row + r, w.place.column, &w.cell(r, 0), w.columns);
 }
 
 void follow_cursor(const Window& w) {
