@@ -1,0 +1,116 @@
+"""Row 4: terminal mode receiving a flood of printable text as fast as a pseudo-terminal
+delivers it, each program in its own tmux pane: the seconds until the flood's last line
+is on the screen, the CPU seconds, and the peak memory after 1 MiB and after 4 MiB. The
+references, tio and picocom, take the same floods the same way, in turns with PELTRA."""
+
+import os
+import select
+import shutil
+import time
+
+from harness import NO_PORT, PELTRA, Pane, PtyPort, Row, cpu_seconds, median, peak_kib
+from harness import wait_screen_time
+
+RUNS = int(os.environ.get("PELTRA_BENCH_RUNS", "3"))
+MIB = 1024 * 1024
+LINE = 70  # printable characters a line, then CR LF
+
+
+def flood_text(size):
+    """size bytes of numbered lines of printable ASCII, each ending in CR LF."""
+    lines, total, number = [], 0, 0
+    while total < size:
+        body = f"{number:08d} " + "".join(chr(0x21 + (number + i) % 94) for i in range(LINE - 9))
+        lines.append(body.encode() + b"\r\n")
+        total += LINE + 2
+        number += 1
+    return b"".join(lines)[:size - size % (LINE + 2)]
+
+
+class Receiver:
+    """One program in its own pane on its own pty, ready to show received text."""
+
+    def __init__(self, name, folder):
+        self.name, self.port = name, PtyPort()
+        if name == "peltra":
+            self.pane = Pane("bench-flood-peltra", PELTRA, cwd=folder,
+                             env={"PELTRA_COM1": self.port.path, "PELTRA_COM2": NO_PORT})
+            self.pane.wait_text("Response")
+            self.pane.keys("1")
+            self.pane.wait_text("<F1> - HELP")
+        elif name == "tio":
+            self.pane = Pane("bench-flood-tio", f"tio {self.port.path}", cwd=folder)
+            self.pane.wait_text("Connected")
+        else:
+            self.pane = Pane("bench-flood-picocom", f"picocom {self.port.path}", cwd=folder)
+            self.pane.wait_text("Terminal ready")
+        self.pid = self.pane.program_pid(name)
+
+    def flood(self, text, marker):
+        """Writes text and the marker line; returns (seconds until the marker shows, CPU
+        seconds)."""
+        cpu_before, start = cpu_seconds(self.pid), time.monotonic()
+        data, sent = text + marker.encode() + b"\r\n", 0
+        while sent < len(data):
+            select.select([], [self.port.master], [])
+            try:
+                sent += os.write(self.port.master, data[sent:sent + 65536])
+            except BlockingIOError:
+                pass
+        shown = wait_screen_time(self.pane, marker, timeout=300)
+        return shown - start, cpu_seconds(self.pid) - cpu_before
+
+    def close(self):
+        self.pane.close()
+        self.port.close()
+
+
+def run(folder):
+    programs = ["peltra"] + [p for p in ("tio", "picocom") if shutil.which(p)]
+    receivers = {name: Receiver(name, folder) for name in programs}
+    times = {name: [] for name in programs}
+    cpus = {name: [] for name in programs}
+    peaks = {}
+    try:
+        small, big = flood_text(MIB), flood_text(4 * MIB)
+        for name, receiver in receivers.items():
+            receiver.flood(small, f"FLOOD-1MIB-END-{name}")
+            peaks[name] = [peak_kib(receiver.pid)]
+        for run_number in range(RUNS):
+            for name, receiver in receivers.items():
+                seconds, cpu = receiver.flood(big, f"FLOOD-4MIB-END-{run_number}-{name}")
+                times[name].append(seconds)
+                cpus[name].append(cpu)
+        for name, receiver in receivers.items():
+            peaks[name].append(peak_kib(receiver.pid))
+    finally:
+        for receiver in receivers.values():
+            receiver.close()
+    return rows(programs, times, cpus, peaks)
+
+
+def rows(programs, times, cpus, peaks):
+    seconds = {name: median(values) for name, values in times.items()}
+    cpu = {name: median(values) for name, values in cpus.items()}
+    others = [name for name in programs if name != "peltra"]
+    result = []
+    if others:
+        fastest = min(others, key=lambda name: seconds[name])
+        listing = ", ".join(f"{name} {seconds[name]:.2f} s" for name in others)
+        ratio = seconds["peltra"] / seconds[fastest]
+        result.append(Row(f"4. flood of 4 MiB on the screen, median of {RUNS}",
+                          f"{seconds['peltra']:.2f} s", listing, ratio,
+                          "<= 1 x the faster", ratio <= 1))
+        listing = ", ".join(f"{name} {cpu[name]:.2f} s" for name in others)
+        result.append(Row("4. flood of 4 MiB: CPU", f"{cpu['peltra']:.2f} s", listing,
+                          cpu["peltra"] / min(cpu[name] for name in others), "(no goal)", True))
+    else:
+        result.append(Row("4. flood of 4 MiB on the screen", f"{seconds['peltra']:.2f} s",
+                          "tio and picocom not installed", float("nan"), "<= 1 x the faster",
+                          False))
+    one, four = peaks["peltra"]
+    listing = ", ".join(f"{name} {peaks[name][1] / 1024:.1f} MiB" for name in others)
+    result.append(Row("4. flood: peak memory after 4 MiB vs after 1 MiB",
+                      f"{four / 1024:.1f} MiB (1 MiB: {one / 1024:.1f} MiB)", listing,
+                      four / one, "<= 1.05 (bounded)", four / one <= 1.05))
+    return result
