@@ -5,10 +5,11 @@ usage: python3 bench/bench.py [ROW...]    (rows: idle paced line flood startup; 
 
 import os
 import platform
+import shutil
+import signal
 import sys
 import tempfile
 import time
-import shutil
 
 import harness
 
@@ -29,6 +30,8 @@ def table(rows):
 
 
 def main(names):
+    # Stopped from outside, the rows still close their panes and simulators.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     for name in names:
         if name not in ROWS:
             sys.exit(f"unknown row {name}; rows: {' '.join(ROWS)}")
