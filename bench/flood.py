@@ -57,7 +57,7 @@ class Receiver:
                 sent += os.write(self.port.master, data[sent:sent + 65536])
             except BlockingIOError:
                 pass
-        shown = wait_screen_time(self.pane, marker, timeout=300)
+        shown = wait_screen_time(self.pane, marker, timeout=60)
         return shown - start, cpu_seconds(self.pid) - cpu_before
 
     def close(self):
