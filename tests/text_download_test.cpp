@@ -2,6 +2,7 @@
 // bytes that cross the line, which answer each byte waited for, and the screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -387,6 +388,27 @@ TEST(TextDownload, SilentDeviceAtEveryKindOfWait) {
         DownloadScenario s;
         s.corvane.prompts_long_lines = false;
         expect_time_out(s, "BTN 1:" + std::string(31, 'a') + "\n\n", 33, 10);
+    }
+}
+
+// A source that cannot be read to its end (here: the program's own memory, whose first
+// read fails) ends neither download with "DownLoad Complete".
+TEST(Downloads, ReadErrorIsReportedNotCompleted) {
+    struct Case {
+        const char* name;
+        void (*download)();
+    };
+    for (Case c : {Case{"BAD.CVX", download_text_file}, Case{"BAD.CVE", download_eeprom_file}}) {
+        SCOPED_TRACE(c.name);
+        DownloadScenario s;
+        std::filesystem::create_symlink("/proc/self/mem", c.name);
+        s.type_file_name(c.name);
+        std::string message = std::string("Read Error - \"") + c.name + "\" Not Fully Sent";
+        s.press_when_settled(message, extended_key(scan::f10));
+        c.download();
+        std::string screen = s.screen_when_settled(message);
+        EXPECT_NE(screen.find(" " + message + " "), std::string::npos) << screen;
+        EXPECT_EQ(screen.find(complete), std::string::npos) << screen;
     }
 }
 

@@ -51,8 +51,9 @@ bool is_directory(FILE* stream) {
 
 struct TextFile {
     FILE* stream = nullptr;
-    bool ended = false;   // a Ctrl-Z was read: nothing more until a seek
-    bool failed = false;  // a write did not reach the file
+    bool ended = false;        // a Ctrl-Z was read: nothing more until a seek
+    bool failed = false;       // a write did not reach the file
+    bool read_failed = false;  // a read ended on an error, not at the end of the file
 };
 
 namespace {
@@ -104,6 +105,7 @@ int read_char(TextFile* file) {
         if (next == '\n') return '\n';
         if (next != EOF) ungetc(next, file->stream);
     }
+    if (c == EOF && ferror(file->stream) != 0) file->read_failed = true;
     return c == EOF ? -1 : c;
 }
 
@@ -129,6 +131,10 @@ int write_char(TextFile* file, uint8_t byte) {
 
 bool file_write_failed(const TextFile* file) {
     return file->failed;
+}
+
+bool file_read_failed(const TextFile* file) {
+    return file->read_failed;
 }
 
 long tell_file(TextFile* file) {

@@ -31,7 +31,8 @@ int close_text_file(TextFile* file);
 // buffer); call right after opening.
 void set_file_buffer(TextFile* file, char* buffer, size_t size);
 
-// The next character (0..255), or -1 at the end of the file (or at a Ctrl-Z).
+// The next character (0..255), or -1 at the end of the file (or at a Ctrl-Z) and when the
+// file cannot be read any further (see file_read_failed).
 int read_char(TextFile* file);
 // Reads at most size - 1 characters up to and including a LF, terminated; null at the end.
 char* read_line(TextFile* file, char* buffer, int size);
@@ -39,6 +40,9 @@ char* read_line(TextFile* file, char* buffer, int size);
 int write_char(TextFile* file, uint8_t byte);
 // True once a write has failed.
 bool file_write_failed(const TextFile* file);
+// True once a read has failed: what came before it is all the caller got, and it is not the
+// whole file. Seeking back does not clear it.
+bool file_read_failed(const TextFile* file);
 
 // Writes out and closes every open file: the program is ending on a signal.
 void close_all_text_files();

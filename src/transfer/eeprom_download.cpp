@@ -69,7 +69,7 @@ void download_eeprom_file() {
     if (!send_load_command()) return;
     LoadEnd end = send_eeprom_file(download);
     if (end == LoadEnd::timed_out) return;
-    if (end == LoadEnd::complete) show_completion(download.bytes_loaded);
+    if (end == LoadEnd::complete && !report_read_error()) show_completion(download.bytes_loaded);
     close_current_file();
     enter_terminal_after_transfer(true);
 }

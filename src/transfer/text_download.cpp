@@ -54,8 +54,11 @@ void download_text_file() {
     DownloadStep step = send_button_program();
     if (step == DownloadStep::timed_out) return;
     blank_cells(23, 0, screen_columns);
-    write_at(23, 1, "%s",
-             step == DownloadStep::aborted ? "Text Download Aborted by User" : "DownLoad Complete");
+    if (step == DownloadStep::aborted) {
+        write_at(23, 1, "Text Download Aborted by User");
+    } else if (!report_read_error()) {
+        write_at(23, 1, "DownLoad Complete");
+    }
     close_current_file();
     enter_terminal_after_transfer(false);
 }

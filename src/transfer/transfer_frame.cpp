@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "files/default_directory.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -56,6 +57,13 @@ void enter_terminal_after_transfer(bool blank_row24_start) {
     blank_cells(23, 0, 80);
     if (blank_row24_start) blank_cells(24, 0, 40);
     terminal_mode();
+}
+
+bool report_read_error() {
+    if (current_file == nullptr || !file_read_failed(current_file)) return false;
+    blank_cells(23, 0, screen_columns);
+    write_fitted(23, 1, "Read Error - \"", selected_file_name, "\" Not Fully Sent");
+    return true;
 }
 
 int close_current_file() {

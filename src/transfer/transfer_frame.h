@@ -24,6 +24,10 @@ bool abort_key_pressed();
 // then terminal mode.
 void enter_terminal_after_transfer(bool blank_row24_start);
 
+// After a download has sent its file: when the file could not be read to its end, row 23
+// says so (and true comes back) in place of the completion the caller would show.
+bool report_read_error();
+
 // Closes current_file if one is open; 0 when everything written reached the file.
 int close_current_file();
 
