@@ -93,7 +93,7 @@ class TransferFaultsE2E(E2ETest):
 
     def test_signal_during_an_upload_writes_out_the_file(self):
         full = self.full_dump()
-        for sig in (signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGABRT):
             with self.subTest(signal=sig.name):
                 sim = self.corvane(f"com-{sig.name}", *SLOW_LINE)
                 name = f"SIG{sig.value}"
@@ -138,7 +138,8 @@ class TransferFaultsE2E(E2ETest):
 
 class CaptureFaultsE2E(E2ETest):
     def test_signals_close_the_capture_file_with_what_it_had(self):
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
+                    signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(signal=sig.name):
                 sim = self.corvane(f"com-{sig.name}")
                 peltra = self.peltra(sim.link)

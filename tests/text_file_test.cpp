@@ -164,6 +164,27 @@ TEST_F(TextFileTest, ClosingAllOnAnOrderlyEndWritesOutWhatIsBuffered) {
     EXPECT_EQ(read_file("upload.cve"), ":");
 }
 
+// The handler of a fatal signal writes out what files being written buffer, leaving them
+// open; files being read are left alone.
+TEST_F(TextFileTest, TheWriteOutOnAFatalSignalLeavesEachFileWithWhatItHad) {
+    std::vector<char> buffer(16384);
+    write_file("source.cvx", "BTN 1:A\r\n");
+    TextFile* source = open_text_file("source.cvx", OpenMode::read);
+    TextFile* capture = open_text_file("capture.cvc", OpenMode::write);
+    ASSERT_NE(source, nullptr);
+    ASSERT_NE(capture, nullptr);
+    set_file_buffer(capture, buffer.data(), buffer.size());
+    for (char c : std::string("OK\nlast"))
+        write_char(capture, static_cast<uint8_t>(c));
+    EXPECT_EQ(read_char(source), 'B');
+    write_out_text_files_now();
+    EXPECT_EQ(read_file("capture.cvc"), "OK\r\nlast");
+    EXPECT_EQ(read_char(source), 'T');
+    write_char(capture, '\n');
+    close_all_text_files();
+    EXPECT_EQ(read_file("capture.cvc"), "OK\r\nlast\r\n") << "nothing written twice";
+}
+
 TEST_F(TextFileTest, AWriteThatNeverReachesTheFileIsReported) {
     std::vector<char> buffer(16384);
     TextFile* small = open_text_file("/dev/full", OpenMode::write);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/line_registry.h"
+#include "platform/text_file.h"
 
 namespace peltra {
 
@@ -84,6 +85,7 @@ void restore_from_signal() {
 
 void on_signal(int signal_number) {
     restore_from_signal();
+    write_out_text_files_now();
     hang_up_lines_now();
     // The alarm stands in for a terminating signal the program did not get to in time.
     if (signal_number == SIGALRM && pending_signal != 0) {

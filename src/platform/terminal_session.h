@@ -5,8 +5,8 @@
 // reverse. A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot run curses
 // code, so start-up also keeps the saved terminal modes and the terminal's own "leave full-screen,
 // show the cursor, normal colours" strings; the handler writes those back with async-signal-safe
-// calls only, hangs up the open serial lines, and lets the signal end the program as
-// it would have without PELTRA.
+// calls only, writes out what the data files being written still buffer, hangs up the open serial
+// lines, and lets the signal end the program as it would have without PELTRA.
 #pragma once
 
 namespace peltra {

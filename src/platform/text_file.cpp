@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <vector>
@@ -30,49 +32,93 @@ void remove_trailing_ctrl_z(const char* path) {
     close(fd);
 }
 
-const char* stdio_mode(OpenMode mode) {
-    switch (mode) {
-        case OpenMode::read:
-            return "rb";
-        case OpenMode::write:
-            return "wb";
-        case OpenMode::append:
-            return "ab";
-    }
-    return "rb";
+bool is_directory(int fd) {
+    struct stat status;
+    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool is_directory(FILE* stream) {
-    struct stat status;
-    return fstat(fileno(stream), &status) == 0 && S_ISDIR(status.st_mode);
+// Hands bytes to the kernel, resuming after partial writes; false when a write fails.
+bool write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
 }
 
 }  // namespace
 
+// A file read goes through stdio. A file written keeps its bytes in a buffer of its own,
+// handed to the kernel with write(2) alone, so that the handler of a fatal signal can still
+// write out what a file holds (see write_out_text_files_now).
 struct TextFile {
-    FILE* stream = nullptr;
+    FILE* stream = nullptr;  // reading
+    int fd = -1;             // writing
+    char* pending = own_buffer;
+    size_t pending_size = sizeof own_buffer;
+    volatile size_t pending_count = 0;
+    char own_buffer[4096];
     bool ended = false;        // a Ctrl-Z was read: nothing more until a seek
     bool failed = false;       // a write did not reach the file
     bool read_failed = false;  // a read ended on an error, not at the end of the file
 };
 
 namespace {
-// Every open file, so that an orderly end on a signal can write them all out.
+
+// Every open file, so that an end on a signal can write them all out.
 std::vector<TextFile*> open_files;
+
+// Reading a directory opens on Linux but yields nothing a data file would.
+TextFile* open_for_reading(const std::string& path) {
+    FILE* stream = fopen(path.c_str(), "rb");
+    if (stream == nullptr) return nullptr;
+    TextFile* file = is_directory(fileno(stream)) ? nullptr : new (std::nothrow) TextFile;
+    if (file == nullptr) {
+        fclose(stream);
+        return nullptr;
+    }
+    file->stream = stream;
+    return file;
+}
+
+TextFile* open_for_writing(const std::string& path, OpenMode mode) {
+    if (mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::append ? O_APPEND : O_TRUNC);
+    int fd = open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    TextFile* file = new (std::nothrow) TextFile;
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    file->fd = fd;
+    return file;
+}
+
+bool write_pending(TextFile* file) {
+    bool written = write_all(file->fd, file->pending, file->pending_count);
+    file->pending_count = 0;
+    if (!written) file->failed = true;
+    return written;
+}
+
+bool put_byte(TextFile* file, uint8_t byte) {
+    if (file->pending_count == file->pending_size && !write_pending(file)) return false;
+    file->pending[file->pending_count] = static_cast<char>(byte);
+    std::atomic_signal_fence(std::memory_order_release);  // the byte before its count
+    file->pending_count = file->pending_count + 1;
+    return true;
+}
+
 }  // namespace
 
 TextFile* open_text_file(const char* name, OpenMode mode) {
     std::string path = resolve_dos_name(name, NameKind::file);
-    if (mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
-    FILE* stream = fopen(path.c_str(), stdio_mode(mode));
-    if (stream == nullptr) return nullptr;
-    // Reading a directory opens on Linux but yields nothing a data file would.
-    TextFile* file = is_directory(stream) ? nullptr : new (std::nothrow) TextFile{stream};
-    if (file == nullptr) {
-        fclose(stream);
-    } else {
-        open_files.push_back(file);
-    }
+    TextFile* file = mode == OpenMode::read ? open_for_reading(path) : open_for_writing(path, mode);
+    if (file != nullptr) open_files.push_back(file);
     return file;
 }
 
@@ -82,15 +128,27 @@ bool text_file_exists(const char* name) {
 }
 
 int close_text_file(TextFile* file) {
-    bool failed = file->failed || ferror(file->stream) != 0;
-    if (fclose(file->stream) != 0) failed = true;
+    bool failed;
+    if (file->stream != nullptr) {
+        failed = ferror(file->stream) != 0;
+        if (fclose(file->stream) != 0) failed = true;
+    } else {
+        failed = !write_pending(file) || file->failed;
+        if (close(file->fd) != 0) failed = true;
+    }
     std::erase(open_files, file);
     delete file;
     return failed ? 1 : 0;
 }
 
 void set_file_buffer(TextFile* file, char* buffer, size_t size) {
-    setvbuf(file->stream, buffer, _IOFBF, size);
+    if (file->stream != nullptr) {
+        setvbuf(file->stream, buffer, _IOFBF, size);
+        return;
+    }
+    if (file->pending_count > 0) write_pending(file);
+    file->pending = buffer;
+    file->pending_size = size;
 }
 
 int read_char(TextFile* file) {
@@ -123,9 +181,7 @@ char* read_line(TextFile* file, char* buffer, int size) {
 }
 
 int write_char(TextFile* file, uint8_t byte) {
-    bool written =
-        (byte != '\n' || putc('\r', file->stream) != EOF) && putc(byte, file->stream) != EOF;
-    if (!written) file->failed = true;
+    bool written = (byte != '\n' || put_byte(file, '\r')) && put_byte(file, byte);
     return written ? 0 : 1;
 }
 
@@ -149,6 +205,15 @@ int seek_file(TextFile* file, long position) {
 void rewind_file(TextFile* file) {
     file->ended = false;
     rewind(file->stream);
+}
+
+void write_out_text_files_now() {
+    for (TextFile* file : open_files) {
+        if (file->fd < 0) continue;
+        ssize_t ignored = write(file->fd, file->pending, file->pending_count);
+        (void)ignored;
+        file->pending_count = 0;
+    }
 }
 
 void close_all_text_files() {

@@ -46,7 +46,11 @@ bool file_read_failed(const TextFile* file);
 
 // Writes out and closes every open file: the program is ending on a signal.
 void close_all_text_files();
+// Hands the kernel what every file being written still buffers, with write(2) alone: safe
+// in the handler of a fatal signal, where the program's state is no longer to be trusted.
+void write_out_text_files_now();
 
+// Positions in a file being read.
 long tell_file(TextFile* file);
 int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);
