@@ -4,6 +4,7 @@ program goes on (or ends) as a user would expect."""
 
 import fcntl
 import os
+import re
 import signal
 import unittest
 
@@ -54,6 +55,31 @@ class WaysOutE2E(E2ETest):
                 self.assertEqual(before, after, "stty -g differs")
                 self.assertEqual(status, 128 + sig, "ended by the signal itself")
                 self.assert_port_free(sim.path)
+                peltra.close()
+
+
+    def test_the_line_is_hung_up_on_every_way_out(self):
+        # A pseudo-terminal has no modem lines to look at, so the system calls are: the
+        # descriptor the port was opened on must get its DTR and RTS dropped.
+        sim = self.corvane()
+        for way in ("option 0", signal.SIGTERM, signal.SIGSEGV):
+            name = way if isinstance(way, str) else way.name
+            with self.subTest(way=name):
+                trace = os.path.join(self.folder, f"trace-{name.replace(' ', '')}")
+                peltra = self.peltra(sim.link, prefix=["strace", "-f", "-o", trace,
+                                                       "-e", "trace=openat,ioctl"])
+                peltra.wait_menu()
+                if isinstance(way, str):
+                    peltra.keys("0")
+                else:
+                    peltra.signal(way)
+                self.assert_terminal_restored(peltra)
+                with open(trace) as f:
+                    calls = f.read()
+                opened = re.search(re.escape(f'"{sim.link}"') + r".* = (\d+)\n", calls)
+                self.assertIsNotNone(opened, "the port was opened")
+                hang_up = f"ioctl({opened.group(1)}, TIOCMBIC, [TIOCM_DTR|TIOCM_RTS])"
+                self.assertTrue(hang_up in calls[opened.end():], f"no {hang_up} in {trace}")
                 peltra.close()
 
 

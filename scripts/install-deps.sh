@@ -4,9 +4,9 @@
 set -euo pipefail
 
 # clang brings libFuzzer (libclang-rt-14-dev) for the fuzz targets; groff checks the manual
-# pages.
+# pages; strace shows the end-to-end tests the modem-line calls a pseudo-terminal cannot show.
 packages=(cmake g++ make libncurses-dev libgtest-dev libgmock-dev tmux srecord python3-intelhex clang
-          libclang-rt-14-dev groff-base)
+          libclang-rt-14-dev groff-base strace)
 missing=()
 for p in "${packages[@]}"; do
     dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
