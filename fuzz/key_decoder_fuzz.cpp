@@ -16,7 +16,7 @@ namespace {
 
 using peltra::BiosKey;
 
-constexpr int named_key_count = static_cast<int>(peltra::NamedKey::back_tab) + 1;
+constexpr int named_key_count = static_cast<int>(peltra::NamedKey::other) + 1;
 
 void fail(const char* what, const BiosKey& key) {
     std::fprintf(stderr, "key decoder fuzz: %s (character %u, scan code %u)\n", what, key.character,

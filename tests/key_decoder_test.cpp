@@ -136,15 +136,35 @@ TEST(KeyDecoder, MapsCursesKeysToScanCodes) {
         BiosKey key;
     };
     const CursesCase cases[] = {
-        {KEY_F(1), {0, 0x3B}},  {KEY_F(2), {0, 0x3C}},      {KEY_F(3), {0, 0x3D}},
-        {KEY_F(4), {0, 0x3E}},  {KEY_F(5), {0, 0x3F}},      {KEY_F(6), {0, 0x40}},
-        {KEY_F(7), {0, 0x41}},  {KEY_F(8), {0, 0x42}},      {KEY_F(9), {0, 0x43}},
-        {KEY_F(10), {0, 0x44}}, {KEY_F(11), {0, 0x85}},     {KEY_F(12), {0, 0x86}},
-        {KEY_HOME, {0, 0x47}},  {KEY_UP, {0, 0x48}},        {KEY_PPAGE, {0, 0x49}},
-        {KEY_LEFT, {0, 0x4B}},  {KEY_RIGHT, {0, 0x4D}},     {KEY_END, {0, 0x4F}},
-        {KEY_DOWN, {0, 0x50}},  {KEY_NPAGE, {0, 0x51}},     {KEY_IC, {0, 0x52}},
-        {KEY_DC, {0, 0x53}},    {KEY_BACKSPACE, {8, 0x0E}}, {KEY_ENTER, {13, 0x1C}},
+        {KEY_F(1), {0, 0x3B}},
+        {KEY_F(2), {0, 0x3C}},
+        {KEY_F(3), {0, 0x3D}},
+        {KEY_F(4), {0, 0x3E}},
+        {KEY_F(5), {0, 0x3F}},
+        {KEY_F(6), {0, 0x40}},
+        {KEY_F(7), {0, 0x41}},
+        {KEY_F(8), {0, 0x42}},
+        {KEY_F(9), {0, 0x43}},
+        {KEY_F(10), {0, 0x44}},
+        {KEY_F(11), {0, 0x85}},
+        {KEY_F(12), {0, 0x86}},
+        {KEY_HOME, {0, 0x47}},
+        {KEY_UP, {0, 0x48}},
+        {KEY_PPAGE, {0, 0x49}},
+        {KEY_LEFT, {0, 0x4B}},
+        {KEY_RIGHT, {0, 0x4D}},
+        {KEY_END, {0, 0x4F}},
+        {KEY_DOWN, {0, 0x50}},
+        {KEY_NPAGE, {0, 0x51}},
+        {KEY_IC, {0, 0x52}},
+        {KEY_DC, {0, 0x53}},
+        {KEY_BACKSPACE, {8, 0x0E}},
+        {KEY_ENTER, {13, 0x1C}},
         {KEY_BTAB, {0, 0x0F}},
+        // Shift+F1, Shift+Left, the keypad's centre: extended keys no handler acts on.
+        {KEY_F(13), {0, 0xFF}},
+        {KEY_SLEFT, {0, 0xFF}},
+        {KEY_B2, {0, 0xFF}},
     };
     for (const CursesCase& c : cases) {
         NamedKey named;
@@ -153,6 +173,7 @@ TEST(KeyDecoder, MapsCursesKeysToScanCodes) {
     }
     NamedKey unused;
     EXPECT_FALSE(named_key_for_curses(KEY_MOUSE, unused));
+    EXPECT_FALSE(named_key_for_curses(KEY_RESIZE, unused));
 }
 
 }  // namespace

@@ -48,7 +48,9 @@ bool named_key_for_curses(int code, NamedKey& key) {
             return true;
         }
     }
-    return false;
+    if (code == KEY_MOUSE || code == KEY_RESIZE || code < KEY_MIN || code > KEY_MAX) return false;
+    key = NamedKey::other;
+    return true;
 }
 
 }  // namespace peltra

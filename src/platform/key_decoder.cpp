@@ -66,6 +66,8 @@ BiosKey bios_key_for(NamedKey key) {
             return ordinary_key(enter);
         case NamedKey::back_tab:
             return extended_key(back_tab_scan);
+        case NamedKey::other:
+            return extended_key(scan::unknown);
     }
     return {};
 }

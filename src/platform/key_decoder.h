@@ -43,7 +43,8 @@ enum class NamedKey {
     del,
     backspace,
     enter,
-    back_tab
+    back_tab,
+    other  // a key with no name here: an extended key with scan::unknown
 };
 
 class KeyDecoder {

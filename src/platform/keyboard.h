@@ -14,6 +14,9 @@ constexpr uint8_t f1 = 0x3B, f2 = 0x3C, f3 = 0x3D, f4 = 0x3E, f5 = 0x3F, f6 = 0x
                   f8 = 0x42, f9 = 0x43, f10 = 0x44, f11 = 0x85, f12 = 0x86;
 constexpr uint8_t home = 0x47, up = 0x48, page_up = 0x49, left = 0x4B, right = 0x4D, end = 0x4F,
                   down = 0x50, page_down = 0x51, insert = 0x52, del = 0x53;
+// A key the terminal has but this table lacks (Shift+F1, Ctrl+Left and the like): an
+// extended key no handler acts on, so each answers it as any other extended key.
+constexpr uint8_t unknown = 0xFF;
 }  // namespace scan
 
 // The scan code the PC keyboard gives with an ordinary character (US layout); control
