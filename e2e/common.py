@@ -23,6 +23,10 @@ SAMPLES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__
                                         "samples"))
 NO_PORT = "/nonexistent/port"
 MENU_PROMPT = "Response : (1,2,3,4,5"
+TERMINAL_KEYS = "<F1> - HELP"
+# An idle PELTRA blocks in poll(); 5 seconds of waiting may cost a few ticks, never a core.
+IDLE_CPU_LIMIT = 0.25
+IDLE_SECONDS = 5
 _serial = itertools.count(1)
 
 
@@ -120,6 +124,20 @@ class Peltra:
     def wait_menu(self, timeout=10.0):
         self.pane.wait_text(MENU_PROMPT, timeout)
 
+    def wait_terminal(self):
+        """Terminal mode is up when its key line fills the bottom row."""
+        self.pane.wait_row(24, TERMINAL_KEYS)
+
+    def enter_terminal(self):
+        """Option 1 at the menu."""
+        self.pane.keys("1")
+        self.wait_terminal()
+
+    def leave_terminal(self):
+        """F10 in terminal mode, back at the menu."""
+        self.pane.keys("F10")
+        self.wait_menu()
+
     def signal(self, sig):
         os.kill(self.pid, sig)
 
@@ -178,6 +196,16 @@ class E2ETest(unittest.TestCase):
     def peltra(self, com1, com2=NO_PORT, **kwargs):
         return Peltra(self, com1, com2, **kwargs)
 
+    def peltra_at_menu(self, com1, com2=NO_PORT, **kwargs):
+        peltra = self.peltra(com1, com2, **kwargs)
+        peltra.wait_menu()
+        return peltra
+
+    def peltra_in_terminal(self, com1, com2=NO_PORT, **kwargs):
+        peltra = self.peltra_at_menu(com1, com2, **kwargs)
+        peltra.enter_terminal()
+        return peltra
+
     def copy_sample(self, name, as_name=None):
         shutil.copy(os.path.join(SAMPLES, name), os.path.join(self.folder, as_name or name))
 
@@ -191,9 +219,32 @@ class E2ETest(unittest.TestCase):
             f.write(data)
         return path
 
-    def assert_terminal_restored(self, peltra):
-        before, after, _ = peltra.wait_end()
+    def assert_terminal_restored(self, peltra, status=None):
+        """PELTRA has ended with the terminal's modes as they were before it, and, where
+        given, with this exit status."""
+        before, after, ended = peltra.wait_end()
         self.assertEqual(before, after, "stty -g differs after PELTRA")
+        if status is not None:
+            self.assertEqual(ended, status, "exit status")
+
+    def exit_from_menu(self, peltra):
+        """Option 0: PELTRA ends and the terminal is as it was."""
+        peltra.keys("0")
+        self.assert_terminal_restored(peltra)
+
+    def exit_from_terminal(self, peltra):
+        peltra.leave_terminal()
+        self.exit_from_menu(peltra)
+
+    def assert_ended_by(self, peltra, sig):
+        """The signal ends PELTRA by itself, the terminal put back first."""
+        peltra.signal(sig)
+        self.assert_terminal_restored(peltra, status=128 + sig)
+
+    def assert_idle(self, peltra):
+        """Waiting for nothing costs next to no CPU."""
+        used = peltra.cpu_over(IDLE_SECONDS)
+        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
 
     def assert_port_free(self, path):
         """The port can be opened and locked by another program: PELTRA let go of it."""

@@ -23,16 +23,9 @@ MEMORY_GROWTH_LIMIT_KIB = 2048
 
 
 class AbuseE2E(E2ETest):
-    def enter_terminal(self, port):
-        peltra = self.peltra(port.path)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-        return peltra
-
     def test_control_sequences_are_shown_as_glyphs(self):
         port = self.pty_port()
-        peltra = self.enter_terminal(port)
+        peltra = self.peltra_in_terminal(port.path)
         state = peltra.state()
         for data, _ in LINES:
             port.write(data + b"\r\n")
@@ -46,15 +39,14 @@ class AbuseE2E(E2ETest):
         peltra.keys("F10")
         peltra.wait_row(5, "OPTIONS", column=35)
         self.assertEqual(peltra.row(7)[17:49], "1)  Communicate with the Corvane")
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         after = peltra.state()
         self.assertEqual(after["alternate_on"], "0")
         self.assertEqual(after["pane_title"], state["pane_title"])
 
     def test_long_runs_and_a_mebibyte_without_a_line_end(self):
         port = self.pty_port()
-        peltra = self.enter_terminal(port)
+        peltra = self.peltra_in_terminal(port.path)
         state = peltra.state()
         port.write_all(b"\x00" * 65536 + b"\xff" * 65536 + b"\r\nruns end\r\n")
         peltra.wait_for(lambda: any("runs end" in line for line in peltra.text()),
@@ -84,10 +76,7 @@ class AbuseE2E(E2ETest):
         self.assertEqual(peltra.state(), state)
         peltra.keys("typed")
         self.assertEqual(port.read(until=b"typed"), b"typed")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_terminal(peltra)
 
 
 if __name__ == "__main__":

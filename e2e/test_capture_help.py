@@ -27,12 +27,7 @@ def help_pages(path, code):
 
 class CaptureE2E(E2ETest):
     def start_terminal(self):
-        sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-        return peltra
+        return self.peltra_in_terminal(self.corvane().link)
 
     def say(self, peltra, text, row):
         peltra.keys(text, "Enter")
@@ -58,7 +53,7 @@ class CaptureE2E(E2ETest):
         self.assertEqual(peltra.colour_at(3, 1), (15, 0))
         self.assertEqual(peltra.colour_at(2, 1), (7, 0))
         peltra.keys("F5")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.wait_terminal()
         self.assertEqual(peltra.row(23).strip(), "")
         self.assertEqual(peltra.row(24)[40:63], "<F5> - Turn Capture ON ")
         self.say(peltra, "after", 4)
@@ -74,12 +69,9 @@ class CaptureE2E(E2ETest):
         peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
         self.say(peltra, "more", 5)
         peltra.keys("F10")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.wait_terminal()
         self.assertEqual(self.read_file("cap.CVC"), b"captured text\r\nmore\r\n")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_terminal(peltra)
 
 
 class HelpE2E(E2ETest):
@@ -87,11 +79,7 @@ class HelpE2E(E2ETest):
         self.copy_sample("cv_help.txt")
         pages = help_pages(os.path.join(SAMPLES, "cv_help.txt"), "B")
         self.assertEqual(len(pages), 3)
-        sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra = self.peltra_in_terminal(self.corvane().link)
         peltra.keys("F1")
         # The only help file present: its index at once.
         peltra.wait_row(22, "Make Selection : ", column=20)
@@ -136,11 +124,8 @@ class HelpE2E(E2ETest):
         peltra.keys("x")
         peltra.wait_row(22, "Make Selection : ", column=20)
         peltra.keys("F10")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        peltra.wait_terminal()
+        self.exit_from_terminal(peltra)
 
 
 if __name__ == "__main__":

@@ -10,20 +10,13 @@ import unittest
 
 from common import NO_PORT, E2ETest, port_locked
 
-# An idle PELTRA blocks in poll(); 5 seconds of waiting may cost a few ticks, never a core.
-IDLE_CPU_LIMIT = 0.25
-IDLE_SECONDS = 5
-
 
 class WaysOutE2E(E2ETest):
     def test_option_0(self):
         sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         peltra.keys("0")
-        before, after, status = peltra.wait_end()
-        self.assertEqual(before, after)
-        self.assertEqual(status, 0)
+        self.assert_terminal_restored(peltra, status=0)
         self.assertEqual(peltra.text()[0].strip(), "", "option 0 leaves a cleared screen")
         self.assert_port_free(sim.path)
 
@@ -31,9 +24,7 @@ class WaysOutE2E(E2ETest):
         peltra = self.peltra(NO_PORT, NO_PORT)
         peltra.wait_text("No COM Port Found")
         peltra.keys("F10")
-        before, after, status = peltra.wait_end()
-        self.assertEqual(before, after)
-        self.assertEqual(status, 0)
+        self.assert_terminal_restored(peltra, status=0)
 
     def test_signals_at_the_menu_and_in_the_terminal(self):
         # Terminating signals end the program in order; fatal ones through the emergency
@@ -44,16 +35,11 @@ class WaysOutE2E(E2ETest):
         sim = self.corvane()
         for sig, where in cases:
             with self.subTest(signal=sig.name, where=where):
-                peltra = self.peltra(sim.link)
-                peltra.wait_menu()
+                peltra = self.peltra_at_menu(sim.link)
                 if where == "terminal":
-                    peltra.keys("1")
-                    peltra.wait_row(24, "<F1> - HELP")
+                    peltra.enter_terminal()
                 self.assertTrue(port_locked(sim.path))
-                peltra.signal(sig)
-                before, after, status = peltra.wait_end()
-                self.assertEqual(before, after, "stty -g differs")
-                self.assertEqual(status, 128 + sig, "ended by the signal itself")
+                self.assert_ended_by(peltra, sig)
                 self.assert_port_free(sim.path)
                 peltra.close()
 
@@ -66,9 +52,8 @@ class WaysOutE2E(E2ETest):
             name = way if isinstance(way, str) else way.name
             with self.subTest(way=name):
                 trace = os.path.join(self.folder, f"trace-{name.replace(' ', '')}")
-                peltra = self.peltra(sim.link, prefix=["strace", "-f", "-o", trace,
-                                                       "-e", "trace=openat,ioctl"])
-                peltra.wait_menu()
+                peltra = self.peltra_at_menu(sim.link, prefix=["strace", "-f", "-o", trace,
+                                                               "-e", "trace=openat,ioctl"])
                 if isinstance(way, str):
                     peltra.keys("0")
                 else:
@@ -86,8 +71,7 @@ class WaysOutE2E(E2ETest):
 class TakenPortsE2E(E2ETest):
     def test_second_peltra_on_the_same_port(self):
         com1, com2 = self.corvane("com1"), self.corvane("com2")
-        first = self.peltra(com1.link)
-        first.wait_menu()
+        first = self.peltra_at_menu(com1.link)
         # Alone on a taken COM1: as when no port opens.
         second = self.peltra(com1.link)
         second.wait_row(6, "No COM Port Found, Press any Key to EXIT", column=20)
@@ -101,16 +85,11 @@ class TakenPortsE2E(E2ETest):
         self.assertNotIn("6)", "".join(third.text()))
         self.assertTrue(port_locked(com2.path))
         # The first one is undisturbed.
-        first.keys("1")
-        first.wait_row(24, "<F1> - HELP")
+        first.enter_terminal()
         first.keys("still here", "Enter")
         first.wait_row(2, "still here", column=1)
-        third.keys("0")
-        self.assert_terminal_restored(third)
-        first.keys("F10")
-        first.wait_menu()
-        first.keys("0")
-        self.assert_terminal_restored(first)
+        self.exit_from_menu(third)
+        self.exit_from_terminal(first)
         self.assert_port_free(com1.path)
         self.assert_port_free(com2.path)
 
@@ -122,8 +101,7 @@ class TakenPortsE2E(E2ETest):
         peltra = self.peltra(com1.link, com2.link)
         peltra.wait_row(17, "Response : (1,2,3,4,5 or 0) : ", column=25)
         self.assertEqual(peltra.row(0)[24:34], "Port: COM2")
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         self.assertTrue(port_locked(com1.path), "the other program keeps its lock")
 
     def test_switch_to_a_port_taken_since_start_up(self):
@@ -139,27 +117,16 @@ class TakenPortsE2E(E2ETest):
         self.assertEqual(peltra.row(0)[24:34], "Port: COM1")
         self.assertEqual(peltra.row(12)[17:54], "6)  Change I/O Port From COM1 to COM2")
         self.assertTrue(port_locked(com1.path))
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.enter_terminal()
         peltra.keys("on com1", "Enter")
         peltra.wait_row(2, "on com1", column=1)
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_terminal(peltra)
 
 
 class UnpluggedE2E(E2ETest):
-    def assert_idle(self, peltra):
-        used = peltra.cpu_over(IDLE_SECONDS)
-        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
-
     def test_simulator_killed_in_the_terminal(self):
         sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra = self.peltra_in_terminal(sim.link)
         peltra.keys("before", "Enter")
         peltra.wait_row(2, "before", column=1)
         sim.stop(signal.SIGKILL)
@@ -171,8 +138,7 @@ class UnpluggedE2E(E2ETest):
 
     def test_pty_master_closed_at_the_menu(self):
         port = self.pty_port()
-        peltra = self.peltra(port.path)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(port.path)
         port.close_master()
         self.assert_idle(peltra)
         self.assert_still_usable(peltra)
@@ -180,18 +146,15 @@ class UnpluggedE2E(E2ETest):
     def assert_still_usable(self, peltra):
         """The menu works, a transfer finds no device and says so, and option 0 ends."""
         self.assertTrue(peltra.alive())
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F10")
-        peltra.wait_menu()
+        peltra.enter_terminal()
+        peltra.leave_terminal()
         peltra.keys("2")
         peltra.wait_row(10, "No Response Received from Corvane on COM1", column=18)
         peltra.wait_row(12, "Press any Key to Return to the OPTIONS Menu", column=18)
         self.assert_idle(peltra)
         peltra.keys("x")
         peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
 
 
 if __name__ == "__main__":

@@ -32,13 +32,7 @@ def junk_program(seed=10, size=6000):
 class FilesE2E(E2ETest):
     def start(self, sim=None, **kwargs):
         sim = sim or self.corvane()
-        peltra = self.peltra(sim.link, **kwargs)
-        peltra.wait_menu()
-        return peltra
-
-    def end(self, peltra):
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        return self.peltra_at_menu(sim.link, **kwargs)
 
     def leave_transfer(self, peltra):
         """From either end of a download, complete or timed out, back to the menu."""
@@ -48,16 +42,12 @@ class FilesE2E(E2ETest):
             peltra.keys("x")
             peltra.wait_menu()
 
-    def enter_terminal(self, peltra):
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-
     def test_help_file_with_nul_bytes_and_long_lines(self):
         long_line = "".join(chr(ord("a") + i % 26) for i in range(10000))
         self.write_file("cv_help.txt", ("\nLONG TOPICS\n A  Alpha\n\\A\n" + long_line +
                                         "\nnul\0in\0line\n\0\0\0\n`\nsecond page\n").encode())
         peltra = self.start()
-        self.enter_terminal(peltra)
+        peltra.enter_terminal()
         peltra.keys("F1")
         peltra.wait_row(22, "Make Selection : ", column=20)
         self.assertEqual(peltra.row(1)[0:11], "LONG TOPICS")
@@ -74,10 +64,8 @@ class FilesE2E(E2ETest):
         peltra.keys("F10")
         peltra.wait_row(22, "Make Selection : ", column=20)
         peltra.keys("F10")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        self.end(peltra)
+        peltra.wait_terminal()
+        self.exit_from_terminal(peltra)
 
     def test_junk_as_a_button_program(self):
         self.write_file("JUNK.CVX", junk_program())
@@ -92,7 +80,7 @@ class FilesE2E(E2ETest):
         peltra.keys("2")
         type_file_name(peltra, "DEMO")
         back_to_menu(peltra, "DownLoad Complete")
-        self.end(peltra)
+        self.exit_from_menu(peltra)
 
     def test_eeprom_file_without_records(self):
         self.write_file("PLAIN.CVE", b"no records here\r\njust text\r\n")
@@ -106,7 +94,7 @@ class FilesE2E(E2ETest):
             self.assertEqual(peltra.row(23)[1:38], "DownLoad Complete  -  0  Bytes Loaded")
         self.assertTrue(any("ERROR: NOT A RECORD" in row for row in peltra.text()))
         self.leave_transfer(peltra)
-        self.end(peltra)
+        self.exit_from_menu(peltra)
 
     def test_files_that_cannot_be_read(self):
         os.mkdir(os.path.join(self.folder, "DIR.CVX"))
@@ -121,8 +109,7 @@ class FilesE2E(E2ETest):
         for name in ("DIR", "SECRET"):
             type_file_name(peltra, name)
             peltra.wait_row(22, f'Can\'t find  "{name}.CVX"  -  Try Again', column=8)
-        peltra.keys("F10")
-        peltra.wait_menu()
+        peltra.leave_terminal()
         # A destination that exists but cannot be read is still asked about before it is
         # emptied.
         peltra.keys("4")
@@ -132,9 +119,8 @@ class FilesE2E(E2ETest):
         peltra.wait_row(22, '"SECRET.CVX"  Already Exists', column=8)
         peltra.keys("r")
         peltra.wait_for(lambda: peltra.row(22).strip() == "", what="the question removed")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        self.end(peltra)
+        peltra.leave_terminal()
+        self.exit_from_menu(peltra)
         os.chmod(os.path.join(self.folder, "SECRET.CVX"), 0o600)
         self.assertEqual(self.read_file("SECRET.CVX"), b"BTN 1:HIDDEN\n\n")
 
@@ -142,13 +128,12 @@ class FilesE2E(E2ETest):
         peltra = self.start()
         # Nothing can be made under /proc, not even by root: the prompt gives no file and
         # the capture does not start.
-        self.enter_terminal(peltra)
+        peltra.enter_terminal()
         peltra.keys("F5")
         type_file_name(peltra, "/proc/peltra-e2e")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.wait_terminal()
         self.assertEqual(peltra.row(23).strip(), "")
-        peltra.keys("F10")
-        peltra.wait_menu()
+        peltra.leave_terminal()
         peltra.keys("5")
         type_file_name(peltra, "/proc/peltra-e2e")
         peltra.wait_menu()
@@ -158,7 +143,7 @@ class FilesE2E(E2ETest):
         # upload says its file is incomplete rather than complete.
         os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVC"))
         os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVE"))
-        self.enter_terminal(peltra)
+        peltra.enter_terminal()
         peltra.keys("F5")
         type_file_name(peltra, "FULL")
         peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
@@ -166,14 +151,13 @@ class FilesE2E(E2ETest):
         peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
         peltra.keys("lost", "Enter", "F5")
         peltra.wait_row(23, 'Write Error - Capture to "FULL.CVC" Stopped', column=1)
-        peltra.keys("F10")
-        peltra.wait_menu()
+        peltra.leave_terminal()
         peltra.keys("5")
         type_file_name(peltra, "FULL")
         peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
         peltra.keys("o")
         back_to_menu(peltra, 'Write Error - "FULL.CVE" is Incomplete', timeout=60)
-        self.end(peltra)
+        self.exit_from_menu(peltra)
 
 
 if __name__ == "__main__":

@@ -29,8 +29,7 @@ class ShellE2E(E2ETest):
         self.assertEqual(peltra.colour_at(5, 35), (15, 0))
         self.assertEqual(peltra.colour_at(7, 17), (7, 0))
         self.assertNotIn("6)", "".join(peltra.text()))
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         self.assert_port_free(port.path)
 
     def test_port_switch_between_two_devices(self):
@@ -60,8 +59,7 @@ class ShellE2E(E2ETest):
         window = converse(peltra, "three")
         self.assertIn("one", window)
         self.assertNotIn("two", window)
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         self.assert_port_free(com1.path)
 
     def test_no_port_message(self):
@@ -75,14 +73,12 @@ class ShellE2E(E2ETest):
 
 def converse(peltra, word):
     """Option 1, a typed word and its echo from the device, F10; the window's text."""
-    peltra.keys("1")
-    peltra.wait_row(24, "<F1> - HELP")
+    peltra.enter_terminal()
     peltra.keys(word, "Enter")
     peltra.wait_for(lambda: any(f"\u2502{word} " in line for line in peltra.text()),
                     what=f"the echo of {word!r}")
     window = "\n".join(peltra.text()[2:22])
-    peltra.keys("F10")
-    peltra.wait_menu()
+    peltra.leave_terminal()
     return window
 
 

@@ -11,11 +11,7 @@ BOX = {(1, 0): "\u250c", (1, 78): "\u2510", (22, 0): "\u2514", (22, 78): "\u2518
 
 class TerminalE2E(E2ETest):
     def test_typing_and_echo_in_the_framed_window(self):
-        sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra = self.peltra_in_terminal(self.corvane().link)
         self.assertEqual(peltra.row(24)[40:63], "<F5> - Turn Capture ON ")
         self.assertEqual(peltra.row(24)[65:78], "<F10> to EXIT")
         for (row, column), glyph in BOX.items():
@@ -31,24 +27,16 @@ class TerminalE2E(E2ETest):
         self.assertEqual(peltra.row(2)[78], "\u2502")
 
         # The window keeps the conversation between visits.
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.leave_terminal()
+        peltra.enter_terminal()
         self.assertEqual(peltra.row(2)[1:14], "hello Corvane")
         peltra.keys("again")
         peltra.wait_row(4, "again", column=1)
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_terminal(peltra)
 
     def test_keys_reach_the_line_as_the_device_would_get_them(self):
         port = self.pty_port()
-        peltra = self.peltra(port.path)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra = self.peltra_in_terminal(port.path)
         # The function keys' scan codes are the characters ';', '?' and 'D': typed, those
         # characters go to the device; F2 and the cursor keys only beep.
         for keys, sent in [(["?D;"], b"?D;"), (["Enter"], b"\r"), (["BSpace"], b"\x08"),
@@ -60,11 +48,9 @@ class TerminalE2E(E2ETest):
                 self.assertEqual(port.read(until=sent), sent)
         port.write(b"shown\r\n")
         peltra.wait_row(2, "shown", column=1)
-        peltra.keys("F10")
-        peltra.wait_menu()
+        peltra.leave_terminal()
         self.assertEqual(port.read(timeout=0.3), b"", "F10 sends nothing")
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,6 @@ import signal
 import unittest
 
 from common import E2ETest
-from test_faults import IDLE_CPU_LIMIT, IDLE_SECONDS
 from test_transfers import back_to_menu, type_file_name
 
 # At 4800 baud a dump of 1025 records takes minutes: time enough to cut it anywhere.
@@ -25,8 +24,7 @@ def records_shown(peltra):
 class TransferFaultsE2E(E2ETest):
     def start_eeprom_download(self, sim):
         self.copy_sample("DEMO.CVE")
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         peltra.keys("3")
         type_file_name(peltra, "DEMO")
         peltra.wait_for(lambda: loaded_count(peltra) >= 96, timeout=60,
@@ -34,8 +32,7 @@ class TransferFaultsE2E(E2ETest):
         return peltra
 
     def start_eeprom_upload(self, sim, name, records):
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         peltra.keys("5")
         type_file_name(peltra, name)
         peltra.wait_for(lambda: records_shown(peltra) >= records, timeout=60,
@@ -45,19 +42,13 @@ class TransferFaultsE2E(E2ETest):
     def full_dump(self):
         """The device's whole EEPROM as the upload writes it, from a device at full speed."""
         sim = self.corvane("full")
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         peltra.keys("5")
         type_file_name(peltra, "FULL")
         back_to_menu(peltra, "UpLoad Complete  -  32768  Bytes Written", timeout=60)
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         sim.stop()
         return self.read_file("FULL.CVE")
-
-    def assert_idle(self, peltra):
-        used = peltra.cpu_over(IDLE_SECONDS)
-        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
 
     def test_device_unplugged_during_a_download(self):
         sim = self.corvane()
@@ -68,12 +59,8 @@ class TransferFaultsE2E(E2ETest):
         self.assert_idle(peltra)
         peltra.keys("x")
         peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        peltra.enter_terminal()
+        self.exit_from_terminal(peltra)
 
     def test_device_unplugged_during_an_upload_keeps_what_came(self):
         full = self.full_dump()
@@ -88,8 +75,7 @@ class TransferFaultsE2E(E2ETest):
         self.assertEqual(part, full[:len(part)], "the file holds what came, in order")
         peltra.keys("x")
         peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
 
     def test_signal_during_an_upload_writes_out_the_file(self):
         full = self.full_dump()
@@ -100,10 +86,7 @@ class TransferFaultsE2E(E2ETest):
                 peltra = self.start_eeprom_upload(sim, name, records=3)
                 self.assertEqual(self.read_file(name + ".CVE"), b"", "still in the buffer")
                 shown = records_shown(peltra)
-                peltra.signal(sig)
-                before, after, status = peltra.wait_end()
-                self.assertEqual(before, after)
-                self.assertEqual(status, 128 + sig)
+                self.assert_ended_by(peltra, sig)
                 self.assert_port_free(sim.path)
                 part = self.read_file(name + ".CVE")
                 self.assertGreaterEqual(part.count(b"\r\n"), shown - 1)
@@ -129,56 +112,40 @@ class TransferFaultsE2E(E2ETest):
         # '0') is refused by the device, which answers "Ok" and stays usable.
         peltra.wait_for(lambda: any(r.startswith("\u2502ERROR: ") for r in peltra.text()),
                         timeout=30, what="the device refusing the spoiled record")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        peltra.wait_terminal()
+        self.exit_from_terminal(peltra)
 
 
 class CaptureFaultsE2E(E2ETest):
+    def capturing(self, sim, name, line):
+        """PELTRA in terminal mode, capturing to NAME.CVC a line the device has echoed."""
+        peltra = self.peltra_in_terminal(sim.link)
+        peltra.keys("F5")
+        type_file_name(peltra, name)
+        peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
+        peltra.keys(line, "Enter")
+        peltra.wait_row(2, line, column=1)
+        return peltra
+
     def test_signals_close_the_capture_file_with_what_it_had(self):
         for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT,
                     signal.SIGSEGV, signal.SIGABRT):
             with self.subTest(signal=sig.name):
                 sim = self.corvane(f"com-{sig.name}")
-                peltra = self.peltra(sim.link)
-                peltra.wait_menu()
-                peltra.keys("1")
-                peltra.wait_row(24, "<F1> - HELP")
-                peltra.keys("F5")
-                type_file_name(peltra, f"SIG{sig.value}")
-                peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
-                peltra.keys("kept in the file", "Enter")
-                peltra.wait_row(2, "kept in the file", column=1)
-                peltra.signal(sig)
-                before, after, status = peltra.wait_end()
-                self.assertEqual(before, after)
-                self.assertEqual(status, 128 + sig)
+                peltra = self.capturing(sim, f"SIG{sig.value}", "kept in the file")
+                self.assert_ended_by(peltra, sig)
                 self.assertEqual(self.read_file(f"SIG{sig.value}.CVC"), b"kept in the file\r\n")
                 sim.stop()
 
     def test_device_unplugged_during_a_capture(self):
         sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
-        peltra.keys("1")
-        peltra.wait_row(24, "<F1> - HELP")
-        peltra.keys("F5")
-        type_file_name(peltra, "CUT")
-        peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
-        peltra.keys("last words", "Enter")
-        peltra.wait_row(2, "last words", column=1)
+        peltra = self.capturing(sim, "CUT", "last words")
         sim.stop(signal.SIGKILL)
-        used = peltra.cpu_over(IDLE_SECONDS)
-        self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
+        self.assert_idle(peltra)
         peltra.keys("F5")
-        peltra.wait_row(24, "<F1> - HELP")
+        peltra.wait_terminal()
         self.assertEqual(self.read_file("CUT.CVC"), b"last words\r\n")
-        peltra.keys("F10")
-        peltra.wait_menu()
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_terminal(peltra)
 
 
 if __name__ == "__main__":

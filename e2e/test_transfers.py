@@ -19,9 +19,8 @@ def back_to_menu(peltra, closing, row=23, column=1, timeout=10.0):
     """Waits for a transfer's closing message; the next key goes to the terminal, whose F10
     returns to the menu."""
     peltra.wait_row(row, closing, column=column, timeout=timeout)
-    peltra.wait_row(24, "<F1> - HELP")
-    peltra.keys("F10")
-    peltra.wait_menu()
+    peltra.wait_terminal()
+    peltra.leave_terminal()
 
 
 def download_buttons(peltra, name):
@@ -53,14 +52,12 @@ class TransfersE2E(E2ETest):
         self.copy_sample("DEMO.CVX")
         state_a = os.path.join(self.folder, "a.state")
         sim = self.corvane("com1", "--state", state_a)
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         self.assertEqual(download_buttons(peltra, "DEMO"), (15, 0))
         configured = upload_buttons(peltra, "UP")
         self.assertEqual(configured, "Corvane is Configured for 12 Buttons ( 0 - 11 )")
         self.assertEqual(upload_buttons(peltra, "ONE", button="2"), configured)
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
 
         listing = self.read_file("UP.CVX")
         self.assertTrue(listing.endswith(b"\r\nOk\r\r\n"), listing[-20:])
@@ -72,20 +69,17 @@ class TransfersE2E(E2ETest):
         # same file, and both devices hold the same.
         state_b = os.path.join(self.folder, "b.state")
         fresh = self.corvane("com2", "--state", state_b)
-        peltra = self.peltra(fresh.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(fresh.link)
         download_buttons(peltra, "UP")
         upload_buttons(peltra, "AGAIN")
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         self.assertEqual(self.read_file("AGAIN.CVX"), listing)
         self.assertEqual(self.saved_state(fresh, state_b), self.saved_state(sim, state_a))
 
     def test_eeprom_round_trip(self):
         self.copy_sample("DEMO.CVE")
         sim = self.corvane()
-        peltra = self.peltra(sim.link)
-        peltra.wait_menu()
+        peltra = self.peltra_at_menu(sim.link)
         peltra.keys("3")
         peltra.wait_row(2, "DownLoad an EEPROM Dump File to the Corvane", column=18)
         type_file_name(peltra, "DEMO")
@@ -98,8 +92,7 @@ class TransfersE2E(E2ETest):
         peltra.wait_row(2, "UpLoad Corvane EEPROM Dump to a File", column=22)
         type_file_name(peltra, "UP")
         back_to_menu(peltra, "UpLoad Complete  -  32768  Bytes Written", timeout=60)
-        peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.exit_from_menu(peltra)
         # The sample's records hold "DEMO", the device's own pattern "CORVANE": equal files
         # mean the image went into the device and came back whole.
         uploaded = self.read_file("UP.CVE")
