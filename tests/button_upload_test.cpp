@@ -17,8 +17,10 @@ namespace peltra {
 namespace {
 
 using testing::DeviceFarEnd;
+using testing::f10;
 using testing::FakeHost;
 using testing::FarEnd;
+using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
@@ -26,21 +28,13 @@ using testing::screen_shows;
 using testing::ScreenShot;
 using testing::TempDirectory;
 using testing::UploadCorvane;
+using testing::WithUploadCorvane;
 
 const std::string greeting = "\r\x1b\r";
 const std::string count_request = "\x1bN\r";
 const std::string all_buttons_request = "\x1bM\r";
 constexpr uint8_t bright_white = 0x0F;
 constexpr uint8_t window_colours = 0x07;
-
-// Row 23 holding a closing message from column 1.
-std::string message_row(const std::string& text) {
-    return " " + text + std::string(79 - text.size(), ' ');
-}
-
-BiosKey f10() {
-    return extended_key(scan::f10);
-}
 
 // What the file holds of a listing the device sends: CR bytes dropped up to the first
 // 'k', kept after it, up to the LF; each LF stored as CR LF.
@@ -59,11 +53,8 @@ std::string stored_listing(const std::string& received) {
     return file;
 }
 
-struct ButtonUploadTest : ::testing::Test {
-    TempDirectory directory;
-    FakeHost host;
+struct ButtonUploadTest : testing::UploadTest {
     ScreenShot entry_screen;  // as the last entry line was typed
-    ScreenShot end_screen;    // as the key that ends the upload was typed
 
     // The button entries (the last one valid), each ended by Return, then the file name,
     // then F10 at the end of the upload (once the screen shows shown_at_end), which terminal
@@ -81,18 +72,12 @@ struct ButtonUploadTest : ::testing::Test {
             ordinary_key(static_cast<uint8_t>(last[0])));
         host.type(last.substr(1));
         host.type(file + "\r");
-        press_after_transfer(host, f10(), &end_screen,
-                             [shown_at_end] { return screen_shows(shown_at_end); });
+        leave_at_end(shown_at_end);
     }
-    const std::string& sent() { return host.port(1).sent; }
 };
 
-struct ScriptedButtonUpload : ButtonUploadTest {
-    UploadCorvane device;
-    ScriptedButtonUpload() {
-        device.after_cr['N'] = "12 buttons Ok\r\n";
-        open_com1(host, device.line);
-    }
+struct ScriptedButtonUpload : WithUploadCorvane<ButtonUploadTest> {
+    ScriptedButtonUpload() { device.after_cr['N'] = "12 buttons Ok\r\n"; }
 };
 
 TEST_F(ScriptedButtonUpload, OneButtonListedIntoTheFile) {
@@ -226,7 +211,7 @@ TEST_P(FailedWrite, IsReportedNotCompleted) {
     device.after_cr['M'] = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
     host.type("\r" + GetParam().typed + "\r");
     host.press_when_shown("Already Exists", ordinary_key('o'));
-    press_after_transfer(host, f10(), &end_screen, [] { return screen_shows("AFTER"); });
+    leave_at_end("AFTER");
     upload_buttons();
 
     EXPECT_EQ(end_screen.row(23), GetParam().message_row);

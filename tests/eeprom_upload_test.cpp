@@ -18,7 +18,9 @@ namespace peltra {
 namespace {
 
 using testing::DeviceFarEnd;
+using testing::f10;
 using testing::FakeHost;
+using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
@@ -27,6 +29,7 @@ using testing::ScreenShot;
 using testing::TempDirectory;
 using testing::text_at;
 using testing::UploadCorvane;
+using testing::WithUploadCorvane;
 
 const std::string greeting = "\r\x1b\r";
 const std::string dump_request = "\033E\r ";
@@ -34,14 +37,6 @@ const std::string end_record = ":00000001FF";
 constexpr uint8_t bright_white = 0x0F;
 constexpr uint8_t window_colours = 0x07;
 constexpr size_t eeprom_size = 32768;
-
-BiosKey f10() {
-    return extended_key(scan::f10);
-}
-
-std::string message_row(const std::string& text) {
-    return " " + text + std::string(79 - text.size(), ' ');
-}
 
 // An Intel HEX data record, in capitals, without its line end.
 std::string data_record(unsigned address, const std::vector<uint8_t>& data) {
@@ -88,11 +83,8 @@ std::string lines(const std::vector<std::string>& records, const char* end) {
     return text;
 }
 
-struct EepromUploadTest : ::testing::Test {
-    TempDirectory directory;
-    FakeHost host;
+struct EepromUploadTest : testing::UploadTest {
     ScreenShot prompt_screen;  // as the file name was typed
-    ScreenShot end_screen;     // as the key that ends the upload was typed
 
     void type_file_name(const std::string& file = "OUT") {
         host.press_when(
@@ -103,20 +95,11 @@ struct EepromUploadTest : ::testing::Test {
             ordinary_key(static_cast<uint8_t>(file[0])));
         host.type(file.substr(1) + "\r");
     }
-    // F10 at the end of the upload, once the screen shows shown_at_end; terminal mode then
-    // takes it for its way out.
-    void leave_at_end(const std::string& shown_at_end = "") {
-        press_after_transfer(host, f10(), &end_screen,
-                             [shown_at_end] { return screen_shows(shown_at_end); });
-    }
-    const std::string& sent() { return host.port(1).sent; }
 };
 
-struct ScriptedEepromUpload : EepromUploadTest {
-    UploadCorvane device;
+struct ScriptedEepromUpload : WithUploadCorvane<EepromUploadTest> {
     ScriptedEepromUpload() {
         device.after_cr['E'] = "EEPROM CONTENTS\r\n32768 BYTES\r\nPRESS SPACE\r\n";
-        open_com1(host, device.line);
     }
 };
 

@@ -114,4 +114,13 @@ void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot,
         key);
 }
 
+std::string message_row(const std::string& text) {
+    return " " + text + std::string(79 - text.size(), ' ');
+}
+
+void UploadTest::leave_at_end(const std::string& shown_at_end) {
+    press_after_transfer(host, f10(), &end_screen,
+                         [shown_at_end] { return screen_shows(shown_at_end); });
+}
+
 }  // namespace peltra::testing

@@ -3,14 +3,18 @@
 // the wait at the end of a transfer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/fake_host.h"
+#include "support/temp_directory.h"
 
 namespace peltra::testing {
 
@@ -62,5 +66,31 @@ struct ScreenShot {
 // then. The key is the first one terminal mode handles.
 void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot = nullptr,
                           std::function<bool()> ready = {});
+
+inline BiosKey f10() {
+    return extended_key(scan::f10);
+}
+
+// Row 23 holding a closing message from column 1.
+std::string message_row(const std::string& text);
+
+// An upload in a scratch folder, the screen kept as the key that ends it was typed.
+struct UploadTest : ::testing::Test {
+    TempDirectory directory;
+    FakeHost host;
+    ScreenShot end_screen;
+
+    // F10 at the end of the upload, once the screen shows shown_at_end; terminal mode then
+    // takes it for its way out.
+    void leave_at_end(const std::string& shown_at_end = "");
+    const std::string& sent() { return host.port(1).sent; }
+};
+
+// An upload fixture with the hand-scripted device on COM1.
+template <class Fixture>
+struct WithUploadCorvane : Fixture {
+    UploadCorvane device;
+    WithUploadCorvane() { open_com1(this->host, device.line); }
+};
 
 }  // namespace peltra::testing
