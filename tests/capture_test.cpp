@@ -13,6 +13,7 @@
 #include "shell/program_state.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "support/temp_directory.h"
 #include "terminal/terminal_mode.h"
 
@@ -63,24 +64,15 @@ uint8_t colour_of(const std::string& text) {
 
 // Terminal mode on COM1 with a scripted device, in a fresh working directory. Each ordinary
 // key the device receives is answered with what the test put in replies for it.
-struct CaptureTest : ::testing::Test {
-    FakeHost host;
-    ScriptedDevice device;
+struct CaptureTest : testing::PortWindowTest {
     TempDirectory directory;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
     std::map<uint8_t, std::string> replies;
 
-    void SetUp() override {
+    CaptureTest() {
         device.on_receive = [this](uint8_t byte, uint64_t now, ScriptedDevice& self) {
             auto reply = replies.find(byte);
             if (reply != replies.end()) self.send_at(now + 1000, reply->second);
         };
-        host.port(1).far_end = &device;
-        serial_buffer = buffer.data();
-        active_port = 1;
-        ASSERT_EQ(open_and_configure_port(1), 0);
-        create_port_window(1);
-        show_port_window();
     }
     // F5, then name typed at the destination prompt once it asks.
     void start_capture(const std::string& name) {

@@ -12,6 +12,7 @@
 #include "shell/menu.h"
 #include "shell/program_state.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "support/temp_directory.h"
 #include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
@@ -83,19 +84,10 @@ std::string topic(const std::string& marker, int pages) {
 const std::string index_text = "\nTOPICS\n A  Alpha\n";
 
 // COM1 open with a scripted device; help runs in a fresh working directory.
-struct HelpTest : ::testing::Test {
-    FakeHost host;
-    ScriptedDevice device;
+struct HelpTest : testing::OpenPortTest {
     TempDirectory directory;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
     std::vector<Screen> screens;
 
-    void SetUp() override {
-        host.port(1).far_end = &device;
-        serial_buffer = buffer.data();
-        active_port = 1;
-        ASSERT_EQ(open_and_configure_port(1), 0);
-    }
     // Types key once the program asks for one, remembering the screen at that moment.
     void press_noting(BiosKey key) {
         host.press_when(

@@ -22,6 +22,7 @@
 #include "shell/menu.h"
 #include "shell/program_state.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "terminal/port_io.h"
 #include "transfer/transfer_frame.h"
 
@@ -41,21 +42,7 @@ constexpr int window_left = 1;
 
 // A transfer's state once its file is chosen: the port open with a scripted device on it,
 // and the port window on the screen.
-struct PacingTest : ::testing::Test {
-    FakeHost host;
-    ScriptedDevice device;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
-
-    void SetUp() override { open(1); }
-    void open(int port) {
-        host.port(port).far_end = &device;
-        serial_buffer = buffer.data();
-        active_port = static_cast<int16_t>(port);
-        ASSERT_EQ(open_and_configure_port(port), 0);
-        create_port_window(port);
-        show_port_window();
-    }
-    const std::string& sent() { return host.port(active_port).sent; }
+struct PacingTest : testing::PortWindowTest {
     // Presses a key once text is shown, after check has looked at that screen; returns
     // where to find the moment (virtual microseconds) at which the text was first shown.
     uint64_t* key_when_shown(const std::string& text, std::function<void()> check = {}) {
@@ -250,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PacingTest, WakeDeviceNamesTheActivePort) {
     close_port(1);
-    open(2);
+    open_port_window(2);
     host.press_when([] { return screen_shows("Press any Key"); }, ordinary_key('x'));
     EXPECT_FALSE(wake_device());
     EXPECT_EQ(text_at(10, 18, 41), "No Response Received from Corvane on COM2");

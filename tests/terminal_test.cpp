@@ -11,6 +11,7 @@
 #include "shell/program_state.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
 
@@ -36,20 +37,7 @@ void expect_terminal_key_hints() {
 
 // COM1 open with a scripted device on it and its port window on the screen, as menu
 // option 1 leaves it for terminal_mode.
-struct TerminalTest : ::testing::Test {
-    FakeHost host;
-    ScriptedDevice device;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
-
-    void SetUp() override {
-        host.port(1).far_end = &device;
-        serial_buffer = buffer.data();
-        active_port = 1;
-        ASSERT_EQ(open_and_configure_port(1), 0);
-        create_port_window(1);
-        show_port_window();
-    }
-    const std::string& sent() { return host.port(1).sent; }
+struct TerminalTest : testing::PortWindowTest {
     // Runs terminal mode until F10; the keys must have been scripted already.
     void run_terminal_then_leave() {
         host.press(extended_key(scan::f10));

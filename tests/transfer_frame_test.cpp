@@ -14,6 +14,7 @@
 #include "shell/menu.h"
 #include "shell/program_state.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 
 namespace peltra {
 namespace {
@@ -29,20 +30,7 @@ void expect_hints() {
                                 " <F10> to EXIT  ");
 }
 
-struct FrameTest : ::testing::Test {
-    FakeHost host;
-    ScriptedDevice device;
-    std::vector<uint8_t> buffer = std::vector<uint8_t>(serial_buffer_size);
-
-    void SetUp() override {
-        host.port(1).far_end = &device;
-        serial_buffer = buffer.data();
-        active_port = 1;
-        ASSERT_EQ(open_and_configure_port(1), 0);
-        create_port_window(1);
-        show_port_window();
-    }
-};
+using FrameTest = testing::PortWindowTest;
 
 TEST_F(FrameTest, TitleIsPrintedOverABrightBar) {
     hide_port_window(1);
