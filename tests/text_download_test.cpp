@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,19 @@ struct FileCase {
     std::string marked;  // the expected conversation, waits marked
 };
 
+// Each case's file downloaded afresh and its conversation checked; more, if given, then
+// looks further at the case's scenario.
+void expect_file_cases(std::span<const FileCase> cases,
+                       const std::function<void(DownloadScenario&, const FileCase&)>& more = {}) {
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadScenario s;
+        run_download(s, c.file);
+        expect_conversation(s, c.marked);
+        if (more) more(s, c);
+    }
+}
+
 TEST(TextDownload, KeywordsOutsideABlock) {
     const FileCase cases[] = {
         {"capitals", "BTN 7:\n\n", esc + "^B7=\r|\r"},
@@ -215,12 +230,7 @@ TEST(TextDownload, LongLinesStopEvery30Characters) {
         {"a later line counts from its first character", "BTN 1:X\n" + a30 + "Y\n\n",
          esc + "^B1=X\r|" + a30 + "|Y\r|\r"},
     };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        DownloadScenario s;
-        run_download(s, c.file);
-        expect_conversation(s, c.marked);
-    }
+    expect_file_cases(cases);
 }
 
 TEST(TextDownload, BlockCutShortByTheEndOfTheFile) {
@@ -307,15 +317,11 @@ TEST(TextDownload, MaskAndSectorClauses) {
         {"last line without LF still defines the sector", "SECTOR 3 (1) (2) = T",
          esc + "^S,3=1,2,T\r"},
     };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        DownloadScenario s;
-        run_download(s, c.file);
-        expect_conversation(s, c.marked);
+    expect_file_cases(cases, [](DownloadScenario& s, const FileCase& c) {
         if (!c.marked.empty()) {
             EXPECT_GE(closing_delay(s, complete), ScriptedCorvane::storing_delay_us);
         }
-    }
+    });
 }
 
 TEST(TextDownload, FileEndingInsideAHeaderOrClauseEndsTheDownload) {
@@ -326,16 +332,12 @@ TEST(TextDownload, FileEndingInsideAHeaderOrClauseEndsTheDownload) {
         {"first value", "SECTOR 3 (1", esc + "^S,3=1"},
         {"before the text", "SECTOR 3 (1) (2) =", esc + "^S,3=1,2,"},
     };
-    for (const FileCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        DownloadScenario s;
-        run_download(s, c.file);
-        expect_conversation(s, c.marked);
+    expect_file_cases(cases, [](DownloadScenario& s, const FileCase& c) {
         if (!c.marked.empty()) {
             EXPECT_LT(closing_delay(s, complete), ScriptedCorvane::prompt_delay_us);
         }
         EXPECT_EQ(s.host.keys_left(), 0u);
-    }
+    });
 }
 
 // A time-out ends the download: the message after the limit, the file closed, the port
