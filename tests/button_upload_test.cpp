@@ -19,15 +19,11 @@ namespace {
 using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
-using testing::FarEnd;
 using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
-using testing::screen_shows;
 using testing::ScreenShot;
-using testing::TempDirectory;
-using testing::UploadCorvane;
 using testing::WithUploadCorvane;
 
 const std::string greeting = "\r\x1b\r";

@@ -22,7 +22,6 @@ namespace {
 
 using testing::attribute_at;
 using testing::DeviceFarEnd;
-using testing::FakeHost;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;

@@ -24,11 +24,8 @@ using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
-using testing::screen_shows;
 using testing::ScreenShot;
-using testing::TempDirectory;
 using testing::text_at;
-using testing::UploadCorvane;
 using testing::WithUploadCorvane;
 
 const std::string greeting = "\r\x1b\r";

@@ -20,11 +20,9 @@
 namespace peltra {
 namespace {
 
-using testing::FakeHost;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
-using testing::ScriptedDevice;
 using testing::TempDirectory;
 using testing::text_at;
 using testing::write_file;

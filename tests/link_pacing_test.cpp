@@ -29,7 +29,6 @@
 namespace peltra {
 namespace {
 
-using testing::attribute_at;
 using testing::FakeHost;
 using testing::row_text;
 using testing::screen_shows;

@@ -20,9 +20,7 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
-using testing::FakeHost;
 using testing::row_text;
-using testing::ScriptedDevice;
 using testing::text_at;
 
 void expect_hints() {
