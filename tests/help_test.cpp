@@ -20,6 +20,7 @@
 namespace peltra {
 namespace {
 
+using testing::expect_terminal_key_hints;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
@@ -467,9 +468,7 @@ TEST_F(HelpTest, F1InTerminalModeOpensHelpAndReturnsToTheTerminal) {
     press_noting(f10);  // at the help index
     host.press_when(
         [] {
-            EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
-            EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
-            EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
+            expect_terminal_key_hints();
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);  // the port window's frame
             return true;
         },

@@ -11,6 +11,8 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::expect_cursor_at;
+using testing::expect_terminal_key_hints;
 using testing::FakeHost;
 using testing::row_text;
 using testing::screen_shows;
@@ -69,10 +71,7 @@ TEST_F(ShellTest, OnlyCom1) {
             expect_title_bar(1);
             expect_menu("");
             EXPECT_EQ(text_at(17, 25, 30), "Response : (1,2,3,4,5 or 0) : ");
-            int row, column;
-            get_cursor(row, column);
-            EXPECT_EQ(row, 17);
-            EXPECT_EQ(column, 55);
+            expect_cursor_at(17, 55);
             return true;
         },
         ordinary_key('0'));
@@ -212,13 +211,8 @@ TEST_F(ShellTest, BytesReceivedAtTheMenuWaitInThePortWindow) {
             EXPECT_EQ(text_at(2, 1, 5), "hello");
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);
             EXPECT_EQ(attribute_at(1, 0), 0x0F);
-            EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
-            EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
-            EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
-            int row, column;
-            get_cursor(row, column);
-            EXPECT_EQ(row, 2);
-            EXPECT_EQ(column, 6);
+            expect_terminal_key_hints();
+            expect_cursor_at(2, 6);
             return true;
         },
         extended_key(scan::f10));

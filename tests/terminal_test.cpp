@@ -19,6 +19,8 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::expect_cursor_at;
+using testing::expect_terminal_key_hints;
 using testing::FakeHost;
 using testing::row_text;
 using testing::screen_shows;
@@ -28,12 +30,6 @@ using testing::text_at;
 // The port window's interior starts at screen row 2, column 1.
 constexpr int window_top = 2;
 constexpr int window_left = 1;
-
-void expect_terminal_key_hints() {
-    EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
-    EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
-    EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
-}
 
 // COM1 open with a scripted device on it and its port window on the screen, as menu
 // option 1 leaves it for terminal_mode.
@@ -199,10 +195,7 @@ TEST(TerminalScenario, WindowKeepsConversationAndCursorBetweenVisits) {
         [] {
             EXPECT_EQ(text_at(window_top, window_left, 6), "first ");
             EXPECT_EQ(text_at(window_top + 1, window_left, 7), "second ");
-            int row, column;
-            get_cursor(row, column);
-            EXPECT_EQ(row, window_top + 2);
-            EXPECT_EQ(column, window_left + 6);
+            expect_cursor_at(window_top + 2, window_left + 6);
             EXPECT_FALSE(cursor_hidden());
             expect_terminal_key_hints();
             return true;

@@ -10,6 +10,7 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::expect_cursor_at;
 using testing::FakeHost;
 using testing::text_at;
 
@@ -108,10 +109,7 @@ TEST_F(WindowTest, HiddenWindowKeepsReceivingAndShowsItWhenRedisplayed) {
     redisplay_window(w);
     EXPECT_EQ(text_at(5, 10, 3), "one");
     EXPECT_EQ(text_at(6, 10, 3), "two");
-    int row, column;
-    get_cursor(row, column);
-    EXPECT_EQ(row, 6);
-    EXPECT_EQ(column, 13);
+    expect_cursor_at(6, 13);
 }
 
 TEST_F(WindowTest, DestroyLeavesTheScreenAndSelectsNothing) {

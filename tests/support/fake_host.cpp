@@ -1,5 +1,7 @@
 #include "support/fake_host.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "platform/keyboard.h"
@@ -199,6 +201,19 @@ uint8_t attribute_at(int row, int column) {
 
 std::string text_at(int row, int column, int count) {
     return row_text(row).substr(column, count);
+}
+
+void expect_cursor_at(int row, int column) {
+    int cursor_row, cursor_column;
+    get_cursor(cursor_row, cursor_column);
+    EXPECT_EQ(cursor_row, row);
+    EXPECT_EQ(cursor_column, column);
+}
+
+void expect_terminal_key_hints() {
+    EXPECT_EQ(text_at(24, 0, 11), "<F1> - HELP");
+    EXPECT_EQ(text_at(24, 40, 23), "<F5> - Turn Capture ON ");
+    EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
 }
 
 }  // namespace peltra::testing

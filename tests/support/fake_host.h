@@ -128,5 +128,8 @@ bool screen_shows(const std::string& text);
 uint8_t attribute_at(int row, int column);
 // The text of row from column on, count characters.
 std::string text_at(int row, int column, int count);
+void expect_cursor_at(int row, int column);
+// Terminal mode's key hints on the bottom row, each at its column.
+void expect_terminal_key_hints();
 
 }  // namespace peltra::testing
