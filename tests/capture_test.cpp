@@ -22,6 +22,7 @@ namespace {
 
 using testing::attribute_at;
 using testing::DeviceFarEnd;
+using testing::expect_terminal_key_row;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
@@ -39,11 +40,6 @@ constexpr uint8_t bright_white = 0x0F;
 
 std::string padded(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
-}
-
-void expect_terminal_key_hints() {
-    EXPECT_EQ(row_text(24), padded("<F1> - HELP" + std::string(29, ' ') +
-                                   "<F5> - Turn Capture ON   <F10> to EXIT"));
 }
 
 // Where the window shows text (the interior starts at row 2, column 1); -1 when it does not.
@@ -199,7 +195,7 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
             EXPECT_EQ(colour_of("DURING"), bright_white);
             EXPECT_EQ(colour_of("AFTER"), grey);
             EXPECT_EQ(row_text(23), std::string(80, ' '));
-            expect_terminal_key_hints();
+            expect_terminal_key_row();
             return true;
         },
         f10);
@@ -216,7 +212,7 @@ TEST_F(CaptureTest, F10EndsOnlyTheCaptureAndF1Beeps) {
     host.press_when(
         [] {
             EXPECT_FALSE(capture_on);
-            expect_terminal_key_hints();
+            expect_terminal_key_row();
             return true;
         },
         ordinary_key('g'));       // still in the terminal: sent
@@ -235,7 +231,7 @@ TEST_F(CaptureTest, NoFileChosenReturnsToTheTerminal) {
     host.press_when_shown("Enter File Name", f10);
     host.press_when(
         [] {
-            expect_terminal_key_hints();
+            expect_terminal_key_row();
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);
             return true;
         },
@@ -261,7 +257,7 @@ struct FullDiskTest : CaptureTest {
     }
     static void expect_failure_shown() {
         EXPECT_EQ(row_text(23), padded(" Write Error - Capture to \"FULL.CVC\" Stopped"));
-        expect_terminal_key_hints();
+        expect_terminal_key_row();
         EXPECT_FALSE(capture_on);
         EXPECT_EQ(current_file, nullptr);
     }

@@ -20,13 +20,9 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::expect_terminal_key_row;
 using testing::row_text;
 using testing::text_at;
-
-void expect_hints() {
-    EXPECT_EQ(row_text(24), "<F1> - HELP" + std::string(29, ' ') + "<F5> - Turn Capture ON  " +
-                                " <F10> to EXIT  ");
-}
 
 using FrameTest = testing::PortWindowTest;
 
@@ -78,7 +74,7 @@ TEST_F(FrameTest, HandOverToTheTerminalKeepsTheKeyThatEndedTheWait) {
         [&] {
             if (host.now() < later) return false;
             EXPECT_EQ(text_at(2, 1, 3), "ok ");  // the device was polled meanwhile
-            expect_hints();
+            expect_terminal_key_row();
             return true;
         },
         ordinary_key('G'));

@@ -216,4 +216,9 @@ void expect_terminal_key_hints() {
     EXPECT_EQ(text_at(24, 65, 13), "<F10> to EXIT");
 }
 
+void expect_terminal_key_row() {
+    EXPECT_EQ(row_text(24),
+              "<F1> - HELP" + std::string(29, ' ') + "<F5> - Turn Capture ON   <F10> to EXIT  ");
+}
+
 }  // namespace peltra::testing

@@ -129,7 +129,8 @@ uint8_t attribute_at(int row, int column);
 // The text of row from column on, count characters.
 std::string text_at(int row, int column, int count);
 void expect_cursor_at(int row, int column);
-// Terminal mode's key hints on the bottom row, each at its column.
+// Terminal mode's key hints on the bottom row: each at its column, or the whole row.
 void expect_terminal_key_hints();
+void expect_terminal_key_row();
 
 }  // namespace peltra::testing
