@@ -59,14 +59,7 @@ struct ButtonUploadTest : testing::UploadTest {
                         const std::string& shown_at_end = "") {
         for (size_t i = 0; i + 1 < entries.size(); ++i)
             host.type(entries[i] + "\r");
-        std::string last = entries.back() + "\r";
-        host.press_when(
-            [this] {
-                entry_screen = ScreenShot::take();
-                return true;
-            },
-            ordinary_key(static_cast<uint8_t>(last[0])));
-        host.type(last.substr(1));
+        type_noting(entry_screen, entries.back() + "\r");
         host.type(file + "\r");
         leave_at_end(shown_at_end);
     }

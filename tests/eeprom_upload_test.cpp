@@ -84,13 +84,7 @@ struct EepromUploadTest : testing::UploadTest {
     ScreenShot prompt_screen;  // as the file name was typed
 
     void type_file_name(const std::string& file = "OUT") {
-        host.press_when(
-            [this] {
-                prompt_screen = ScreenShot::take();
-                return true;
-            },
-            ordinary_key(static_cast<uint8_t>(file[0])));
-        host.type(file.substr(1) + "\r");
+        type_noting(prompt_screen, file + "\r");
     }
 };
 

@@ -118,6 +118,16 @@ std::string message_row(const std::string& text) {
     return " " + text + std::string(79 - text.size(), ' ');
 }
 
+void UploadTest::type_noting(ScreenShot& shot, const std::string& text) {
+    host.press_when(
+        [&shot] {
+            shot = ScreenShot::take();
+            return true;
+        },
+        ordinary_key(static_cast<uint8_t>(text[0])));
+    host.type(text.substr(1));
+}
+
 void UploadTest::leave_at_end(const std::string& shown_at_end) {
     press_after_transfer(host, f10(), &end_screen,
                          [shown_at_end] { return screen_shows(shown_at_end); });
