@@ -1,5 +1,7 @@
 #include "platform/key_decoder.h"
 
+#include <iterator>
+
 #include "platform/cp437.h"
 #include "platform/keyboard.h"
 
@@ -14,52 +16,16 @@ constexpr uint8_t delete_character = 127;
 constexpr uint8_t back_tab_scan = 0x0F;
 constexpr uint8_t ctrl_at_scan = 0x03;
 
+// The scan codes of the named keys from f1 to del, in the order NamedKey lists them.
+constexpr uint8_t extended_scan_codes[] = {
+    scan::f1,   scan::f2,        scan::f3,      scan::f4,   scan::f5,    scan::f6,
+    scan::f7,   scan::f8,        scan::f9,      scan::f10,  scan::f11,   scan::f12,
+    scan::home, scan::up,        scan::page_up, scan::left, scan::right, scan::end,
+    scan::down, scan::page_down, scan::insert,  scan::del};
+static_assert(std::size(extended_scan_codes) == static_cast<size_t>(NamedKey::del) + 1);
+
 BiosKey bios_key_for(NamedKey key) {
     switch (key) {
-        case NamedKey::f1:
-            return extended_key(scan::f1);
-        case NamedKey::f2:
-            return extended_key(scan::f2);
-        case NamedKey::f3:
-            return extended_key(scan::f3);
-        case NamedKey::f4:
-            return extended_key(scan::f4);
-        case NamedKey::f5:
-            return extended_key(scan::f5);
-        case NamedKey::f6:
-            return extended_key(scan::f6);
-        case NamedKey::f7:
-            return extended_key(scan::f7);
-        case NamedKey::f8:
-            return extended_key(scan::f8);
-        case NamedKey::f9:
-            return extended_key(scan::f9);
-        case NamedKey::f10:
-            return extended_key(scan::f10);
-        case NamedKey::f11:
-            return extended_key(scan::f11);
-        case NamedKey::f12:
-            return extended_key(scan::f12);
-        case NamedKey::home:
-            return extended_key(scan::home);
-        case NamedKey::up:
-            return extended_key(scan::up);
-        case NamedKey::page_up:
-            return extended_key(scan::page_up);
-        case NamedKey::left:
-            return extended_key(scan::left);
-        case NamedKey::right:
-            return extended_key(scan::right);
-        case NamedKey::end:
-            return extended_key(scan::end);
-        case NamedKey::down:
-            return extended_key(scan::down);
-        case NamedKey::page_down:
-            return extended_key(scan::page_down);
-        case NamedKey::insert:
-            return extended_key(scan::insert);
-        case NamedKey::del:
-            return extended_key(scan::del);
         case NamedKey::backspace:
             return ordinary_key(backspace);
         case NamedKey::enter:
@@ -68,8 +34,9 @@ BiosKey bios_key_for(NamedKey key) {
             return extended_key(back_tab_scan);
         case NamedKey::other:
             return extended_key(scan::unknown);
+        default:
+            return extended_key(extended_scan_codes[static_cast<size_t>(key)]);
     }
-    return {};
 }
 
 bool letter_or_digit(char32_t c) {

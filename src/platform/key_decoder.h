@@ -17,7 +17,8 @@ namespace peltra {
 
 constexpr uint64_t escape_pairing_us = 30000;
 
-// Keys the terminal reports by name rather than as a character.
+// Keys the terminal reports by name rather than as a character. The decoder looks up the
+// scan codes of f1 to del by their place in this list.
 enum class NamedKey {
     f1,
     f2,
