@@ -16,21 +16,21 @@
 namespace peltra {
 namespace {
 
+using testing::bright_white;
 using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
+using testing::greeting;
 using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
 using testing::ScreenShot;
+using testing::window_colours;
 using testing::WithUploadCorvane;
 
-const std::string greeting = "\r\x1b\r";
 const std::string count_request = "\x1bN\r";
 const std::string all_buttons_request = "\x1bM\r";
-constexpr uint8_t bright_white = 0x0F;
-constexpr uint8_t window_colours = 0x07;
 
 // What the file holds of a listing the device sends: CR bytes dropped up to the first
 // 'k', kept after it, up to the LF; each LF stored as CR LF.

@@ -17,22 +17,22 @@
 namespace peltra {
 namespace {
 
+using testing::bright_white;
 using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
+using testing::greeting;
 using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
 using testing::read_file;
 using testing::ScreenShot;
 using testing::text_at;
+using testing::window_colours;
 using testing::WithUploadCorvane;
 
-const std::string greeting = "\r\x1b\r";
 const std::string dump_request = "\033E\r ";
 const std::string end_record = ":00000001FF";
-constexpr uint8_t bright_white = 0x0F;
-constexpr uint8_t window_colours = 0x07;
 constexpr size_t eeprom_size = 32768;
 
 // An Intel HEX data record, in capitals, without its line end.

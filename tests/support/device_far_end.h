@@ -7,13 +7,11 @@
 namespace peltra::testing {
 
 class DeviceFarEnd : public FarEnd {
-public:
+  public:
     explicit DeviceFarEnd(corvane::DeviceOptions options = {}) : device(options) {}
 
     void receive(uint8_t byte, uint64_t now_us) override { device.receive(byte, now_us); }
-    std::optional<uint64_t> next_output_time() const override {
-        return device.next_output_time();
-    }
+    std::optional<uint64_t> next_output_time() const override { return device.next_output_time(); }
     size_t take_output(uint64_t now_us, std::vector<uint8_t>& out) override {
         return device.take_output(now_us, out);
     }

@@ -100,6 +100,4 @@ class DownloadScenario {
     std::map<std::string, std::string> settled_screens_;
 };
 
-inline const std::string greeting = "\r\x1b\r";
-
 }  // namespace peltra::testing

@@ -121,6 +121,9 @@ class FakeHost : public Host {
     FakePort ports_[2];
 };
 
+// What the program sends first to wake the device.
+inline const std::string greeting = "\r\x1b\r";
+
 // Screen inspection.
 std::string row_text(int row);
 std::string screen_text();
