@@ -27,15 +27,15 @@ void draw_prompt_lines() {
     write_fitted(17, 1, "Default Directory: ", default_directory_string(), "");
     write_at(18, 2, "Default File Ext: \".%s\"", default_extension);
     write_at(20, 5, "Enter File Name :  ");
-    set_cursor_shape(0, 12, 13, 1);
+    show_underline_cursor();
 }
 
 // Polls the port until a key is waiting; the key stays waiting. Returns its scan code.
 uint16_t waiting_scan_code() {
+    poll_until_key_waiting();
     uint8_t character;
     uint16_t scan_code;
-    while (!key_waiting(character, scan_code))
-        poll_port();
+    key_waiting(character, scan_code);
     return scan_code;
 }
 

@@ -41,10 +41,6 @@ constexpr int code_row = 22;
 constexpr int code_column = 37;
 constexpr uint8_t return_key = '\r';
 
-void show_underline_cursor() {
-    set_cursor_shape(0, 12, 13, 1);
-}
-
 // Lists the subjects whose files are present, without gaps for the absent ones.
 int probe_help_files(bool present[subject_count]) {
     int count = 0;

@@ -30,11 +30,15 @@ WindowPlace port_window_place() {
 
 constexpr WindowBorder port_window_border{1, border_colour, 0};
 
+}  // namespace
+
 void hide_cursor() {
     set_cursor_shape(1, 0, 0, 1);
 }
 
-}  // namespace
+void show_underline_cursor() {
+    set_cursor_shape(0, 12, 13, 1);
+}
 
 void draw_title_bar() {
     clear_screen();
@@ -118,11 +122,15 @@ void error_beep() {
     sound_tone(450, 9);
 }
 
-int wait_key_polling(uint16_t& code) {
+void poll_until_key_waiting() {
     uint8_t character;
     uint16_t scan_code;
     while (!key_waiting(character, scan_code))
         poll_port();
+}
+
+int wait_key_polling(uint16_t& code) {
+    poll_until_key_waiting();
     return read_key(code);
 }
 

@@ -30,7 +30,13 @@ int discard_keys();
 // 450 Hz for 9 clock ticks; returns when the tone ends.
 void error_beep();
 
+// Polls the port until a key is waiting; the key is left waiting.
+void poll_until_key_waiting();
 // The usual wait for a key: poll the port until a key is waiting, then take it.
 int wait_key_polling(uint16_t& code);
+
+// The cursor as the screens use it: hidden, or the underline of a prompt.
+void hide_cursor();
+void show_underline_cursor();
 
 }  // namespace peltra

@@ -33,7 +33,7 @@ void draw_menu() {
                                   : "6)  Change I/O Port From COM2 to COM1");
     }
     write_at(14, menu_column, "0)  Exit to DOS");
-    set_cursor_shape(0, 12, 13, 1);
+    show_underline_cursor();
 }
 
 void print_prompt() {

@@ -57,7 +57,7 @@ void no_port_exit() {
     uint16_t code;
     read_key(code);
     end_screen();
-    set_cursor_shape(0, 12, 13, 1);
+    show_underline_cursor();
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void run_peltra() {
     menu_loop();
     end_screen();
     close_port(active_port);
-    set_cursor_shape(0, 12, 13, 1);
+    show_underline_cursor();
 }
 
 }  // namespace peltra

@@ -64,7 +64,7 @@ void show_capture_status() {
     write_at(status_row, 1, "Capturing to : ");
     show_file_path();
     write_at(hint_row, hint_column, "<F5> - Turn Capture OFF");
-    set_cursor_shape(1, 0, 0, 1);
+    hide_cursor();
     activate_window(current_port_window);
 }
 

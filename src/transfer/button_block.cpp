@@ -1,4 +1,3 @@
-#include "platform/windows.h"
 #include "terminal/port_io.h"
 #include "transfer/button_program.h"
 #include "transfer/control_bytes.h"
@@ -25,9 +24,7 @@ DownloadStep send_content(TextDownload& download, int c) {
 
 DownloadStep end_block(TextDownload& download) {
     download.in_button_block = false;
-    send_byte(cr);
-    if (!await_reply('k', storing_limit)) return DownloadStep::timed_out;
-    new_line_in_port_window();
+    if (!store_definition()) return DownloadStep::timed_out;
     return abort_key_pressed() ? DownloadStep::aborted : DownloadStep::go_on;
 }
 
@@ -47,9 +44,11 @@ DownloadStep end_line(TextDownload& download) {
 
 }  // namespace
 
-void new_line_in_port_window() {
-    write_window_char(cr, -1, -1);
-    write_window_char(lf, -1, -1);
+bool store_definition() {
+    send_byte(cr);
+    if (!await_reply('k', storing_limit)) return false;
+    write_window_bytes("\r\n");
+    return true;
 }
 
 DownloadStep send_button_header(TextDownload& download) {

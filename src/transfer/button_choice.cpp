@@ -66,7 +66,7 @@ bool request_button_count(int16_t& button_count) {
 
 int16_t choose_button(int16_t button_count, char (&entry)[button_entry_size]) {
     for (;;) {
-        set_cursor_shape(0, 12, 13, 1);
+        show_underline_cursor();
         blank_cells(12, 0, screen_columns);
         set_cursor(12, 17);
         int length = read_console_line("Select Button # or <Return> for All Buttons : ", entry,

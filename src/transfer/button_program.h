@@ -39,8 +39,9 @@ void read_mask_clause(TextDownload& download);
 // device's "Ok". Nothing is sent when the number does not begin with a digit.
 DownloadStep send_sector_command(TextDownload& download);
 
-// The device's "Ok" that closes a definition leaves its line open in the port window; this
-// puts the next answer on a line of its own, in the window's colours.
-void new_line_in_port_window();
+// The CR that closes a definition, then the device's "Ok" once it has stored it (up to 30 s).
+// The "Ok" leaves its line open in the port window, so the next answer is put on a line of
+// its own. False on a time-out.
+bool store_definition();
 
 }  // namespace peltra

@@ -30,7 +30,7 @@ uint64_t count_expected_bytes() {
 }
 
 void show_load_status(uint64_t bytes_expected) {
-    set_cursor_shape(1, 0, 0, 1);
+    hide_cursor();
     show_port_window();
     blank_cells(24, 0, screen_columns);
     show_transfer_status("DownLoading from : ");

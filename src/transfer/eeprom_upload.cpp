@@ -34,7 +34,7 @@ void show_status() {
     show_port_window();
     blank_cells(24, 0, screen_columns);
     show_transfer_status("UpLoading to : ");
-    set_cursor_shape(1, 0, 0, 1);
+    hide_cursor();
     write_at(24, 3, "Bytes Written : %u", 0u);
 }
 

@@ -10,6 +10,7 @@
 #include "shell/frame.h"
 #include "shell/program_state.h"
 #include "terminal/port_io.h"
+#include "transfer/control_bytes.h"
 #include "transfer/transfer_frame.h"
 
 namespace peltra {
@@ -18,9 +19,6 @@ namespace {
 
 constexpr int16_t wake_limit_seconds = 2;
 constexpr int wake_line_feeds = 2;
-constexpr uint8_t line_feed = 0x0A;
-constexpr uint8_t carriage_return = 0x0D;
-constexpr uint8_t escape = 0x1B;
 constexpr uint8_t space = 0x20;
 
 // A line that never falls silent (a jammed device, noise on an open line) would keep the
@@ -43,7 +41,7 @@ void handle_time_out() {
     blank_cells(24, 0, 80);
     write_at(23, 0, "Response Timeout - Operation Cancelled");
     write_at(24, 18, "Press Any Key to Return to the OPTIONS Menu");
-    set_cursor_shape(1, 0, 0, 1);
+    hide_cursor();
     wait_key_and_drop_it();
     hide_port_window(active_port);
 }
@@ -52,13 +50,13 @@ void handle_time_out() {
 
 bool wake_device() {
     screen_echo_off = true;
-    send_byte(carriage_return);
-    send_byte(escape);
-    send_byte(carriage_return);
+    send_byte(cr);
+    send_byte(esc);
+    send_byte(cr);
     time_t start = current_time();
     int line_feeds = 0;
     while (!limit_passed(start, wake_limit_seconds)) {
-        if (poll_port() == line_feed && ++line_feeds == wake_line_feeds) {
+        if (poll_port() == lf && ++line_feeds == wake_line_feeds) {
             screen_echo_off = false;
             return true;
         }

@@ -9,7 +9,7 @@ namespace peltra {
 
 namespace {
 
-constexpr int16_t field_limit = 2, storing_limit = 30;
+constexpr int16_t field_limit = 2;
 
 enum class PartEnd { done, file_ended, timed_out };
 
@@ -120,10 +120,7 @@ DownloadStep send_sector_command(TextDownload& download) {
     if (end == PartEnd::done) end = send_sector_parts(download.file);
     if (end == PartEnd::timed_out) return DownloadStep::timed_out;
     if (end == PartEnd::file_ended) return DownloadStep::go_on;
-    send_byte(cr);
-    if (!await_reply('k', storing_limit)) return DownloadStep::timed_out;
-    new_line_in_port_window();
-    return DownloadStep::go_on;
+    return store_definition() ? DownloadStep::go_on : DownloadStep::timed_out;
 }
 
 }  // namespace peltra

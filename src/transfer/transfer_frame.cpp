@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
+#include "platform/windows.h"
 #include "shell/frame.h"
 #include "shell/program_state.h"
 #include "terminal/port_io.h"
@@ -20,14 +21,6 @@ namespace {
 constexpr int title_row = 2;
 constexpr int title_colour = 15;
 constexpr int title_background = 0;
-
-// The key that ends the wait stays pending: it is the first key the terminal handles.
-void wait_key_polling_without_taking_it() {
-    uint8_t character;
-    uint16_t scan_code;
-    while (!key_waiting(character, scan_code))
-        poll_port();
-}
 
 }  // namespace
 
@@ -53,10 +46,15 @@ bool abort_key_pressed() {
 void enter_terminal_after_transfer(bool blank_row24_start) {
     draw_key_hints();
     discard_keys();
-    wait_key_polling_without_taking_it();
+    poll_until_key_waiting();  // the key is the first one the terminal handles
     blank_cells(23, 0, 80);
     if (blank_row24_start) blank_cells(24, 0, 40);
     terminal_mode();
+}
+
+void write_window_bytes(const char* bytes) {
+    for (; *bytes != '\0'; ++bytes)
+        write_window_char(static_cast<uint8_t>(*bytes), -1, -1);
 }
 
 bool report_read_error() {

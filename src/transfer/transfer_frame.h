@@ -24,6 +24,9 @@ bool abort_key_pressed();
 // then terminal mode.
 void enter_terminal_after_transfer(bool blank_row24_start);
 
+// Teletype output into the port window in the window's own colours.
+void write_window_bytes(const char* bytes);
+
 // After a download has sent its file: when the file could not be read to its end, row 23
 // says so (and true comes back) in place of the completion the caller would show.
 bool report_read_error();

@@ -46,9 +46,4 @@ void show_upload_result(bool written, const char* message) {
     }
 }
 
-void write_window_bytes(const char* bytes) {
-    for (; *bytes != '\0'; ++bytes)
-        write_window_char(static_cast<uint8_t>(*bytes), -1, -1);
-}
-
 }  // namespace peltra

@@ -28,7 +28,4 @@ bool close_upload_file();
 // write error naming the file, so that an incomplete file is never reported as complete.
 void show_upload_result(bool written, const char* message);
 
-// Teletype output into the port window in the window's own colours.
-void write_window_bytes(const char* bytes);
-
 }  // namespace peltra
