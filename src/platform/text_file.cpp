@@ -61,7 +61,7 @@ struct TextFile {
     size_t pending_size = sizeof own_buffer;
     volatile size_t pending_count = 0;
     char own_buffer[4096];
-    bool ended = false;        // a Ctrl-Z was read: nothing more until a seek
+    bool ended = false;        // the end or a Ctrl-Z was read: nothing more until a seek
     bool failed = false;       // a write did not reach the file
     bool read_failed = false;  // a read ended on an error, not at the end of the file
 };
@@ -163,8 +163,10 @@ int read_char(TextFile* file) {
         if (next == '\n') return '\n';
         if (next != EOF) ungetc(next, file->stream);
     }
-    if (c == EOF && ferror(file->stream) != 0) file->read_failed = true;
-    return c == EOF ? -1 : c;
+    if (c != EOF) return c;
+    file->ended = true;
+    if (ferror(file->stream) != 0) file->read_failed = true;
+    return -1;
 }
 
 char* read_line(TextFile* file, char* buffer, int size) {

@@ -32,7 +32,8 @@ int close_text_file(TextFile* file);
 void set_file_buffer(TextFile* file, char* buffer, size_t size);
 
 // The next character (0..255), or -1 at the end of the file (or at a Ctrl-Z) and when the
-// file cannot be read any further (see file_read_failed).
+// file cannot be read any further (see file_read_failed); -1 again on every read after
+// that until a seek.
 int read_char(TextFile* file);
 // Reads at most size - 1 characters up to and including a LF, terminated; null at the end.
 char* read_line(TextFile* file, char* buffer, int size);

@@ -40,8 +40,7 @@ bool capture_key_continues() {
 // when a byte did not reach the file: the capture stops at once rather than drop data
 // unseen.
 int capture_received_bytes() {
-    bool capturing = true;
-    while (capturing) {
+    for (;;) {
         int16_t byte = poll_port();
         if (byte != 0 && byte != '\r' &&
             write_char(current_file, static_cast<uint8_t>(byte)) != 0) {
@@ -49,9 +48,8 @@ int capture_received_bytes() {
         }
         uint8_t character;
         uint16_t scan_code;
-        if (key_waiting(character, scan_code)) capturing = capture_key_continues();
+        if (key_waiting(character, scan_code) && !capture_key_continues()) return 0;
     }
-    return 0;
 }
 
 // Stays on row 23 after the capture, until the screen is next redrawn, so the user sees

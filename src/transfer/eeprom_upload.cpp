@@ -26,8 +26,8 @@ constexpr uint8_t end_of_file_mark = 0x1A;
 // The dump's progress: 32 data bytes for every record line the device has ended.
 struct DumpProgress {
     unsigned bytes_written = 0;
-    bool record_seen = false;
-    unsigned record_chars = 0;  // replies since the last ':', counted up to 6
+    // Replies since the last ':', counted up to 6; none are shown before the first ':'.
+    unsigned record_chars = shown_record_chars;
 };
 
 void show_status() {
@@ -65,7 +65,6 @@ enum class RecordStart { data, end_record, timed_out };
 // A record starts: its ':' and the next six characters are shown, the rest is not. A
 // length field starting with '0' marks the end record.
 RecordStart start_record(DumpProgress& progress) {
-    progress.record_seen = true;
     progress.record_chars = 0;
     screen_echo_off = false;
     write_window_char(':', 15, -1);
@@ -77,7 +76,7 @@ RecordStart start_record(DumpProgress& progress) {
 
 // After the sixth character of a record the window gets a new line and echo stops.
 void count_record_char(DumpProgress& progress) {
-    if (!progress.record_seen || progress.record_chars == shown_record_chars) return;
+    if (progress.record_chars == shown_record_chars) return;
     if (++progress.record_chars < shown_record_chars) return;
     write_window_bytes("\r\n");
     screen_echo_off = true;

@@ -8,21 +8,13 @@ namespace peltra {
 
 constexpr int end_of_file = -1;
 
-// Once the end of the file (or a Ctrl-Z) has been met, every later read reports the end
-// again without touching the file: a clause cut short by the end cannot read on, and the
+// Once the end of the file has been met, every later read reports it again (the text
+// file keeps it until a seek): a clause cut short by the end cannot read on, and the
 // download stops instead of looping.
 class FileCharacters {
   public:
     // The next character (0..255), or end_of_file.
-    int next() {
-        if (ended_) return end_of_file;
-        int c = read_char(current_file);
-        ended_ = c < 0;
-        return ended_ ? end_of_file : c;
-    }
-
-  private:
-    bool ended_ = false;
+    int next() { return read_char(current_file); }
 };
 
 }  // namespace peltra
