@@ -165,6 +165,7 @@ TEST(KeyDecoder, MapsCursesKeysToScanCodes) {
         {KEY_F(13), {0, 0xFF}},
         {KEY_SLEFT, {0, 0xFF}},
         {KEY_B2, {0, 0xFF}},
+        {KEY_MAX + 1, {0, 0xFF}},
     };
     for (const CursesCase& c : cases) {
         NamedKey named;

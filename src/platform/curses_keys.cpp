@@ -48,7 +48,9 @@ bool named_key_for_curses(int code, NamedKey& key) {
             return true;
         }
     }
-    if (code == KEY_MOUSE || code == KEY_RESIZE || code < KEY_MIN || code > KEY_MAX) return false;
+    // Codes above KEY_MAX are keys too: ncurses numbers the terminal's extended keys
+    // (Ctrl+Left as kLFT5 and the like) from there.
+    if (code == KEY_MOUSE || code == KEY_RESIZE || code < KEY_MIN) return false;
     key = NamedKey::other;
     return true;
 }

@@ -8,9 +8,11 @@
 // the clock; the file services use the file system directly.
 //
 // Waiting. When the program finds nothing waiting, the platform calls wait_for_input().
-// The real host draws the screen and then blocks in poll() on the terminal and the serial
-// descriptor for a few milliseconds, so a loop that would spin costs almost no CPU, while
-// a key or byte still wakes it at once. The test host advances its virtual clock instead.
+// The real host draws the screen (unless a byte just sent is likely to be answered within
+// the draw interval: then the drawing waits for the answer's changes) and blocks in poll()
+// on the terminal and the serial descriptor for a few milliseconds, so a loop that would spin costs
+// almost no CPU, while a key or byte still wakes it at once. The test host advances its virtual
+// clock instead.
 #pragma once
 
 #include <cstdint>
@@ -56,7 +58,8 @@ class Host {
     virtual bool poll_key(BiosKey& key) = 0;
 
     // Called when the program found neither a key nor a byte waiting: brings the screen
-    // up to date and blocks until input may be there (key or serial byte) or max_ms pass.
+    // up to date (or, just after a byte was sent, within the draw interval) and blocks
+    // until input may be there (key or serial byte) or max_ms pass.
     // line is the open serial line to watch, or null.
     virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
 

@@ -16,9 +16,10 @@ void idle_wait();
 bool keys_queued();
 bool received_bytes_queued();
 
-// A key just taken ends the idle moment: the program is busy with it, so the next poll of
-// the port that finds nothing (the menu polls once after each key before it acts on it)
-// comes at once, and only the one after that may block. True once after each key taken.
+// A key just taken ends the idle moment: the program is busy acting on it, so the first
+// idle wait after it returns at once instead of blocking (a loop that polls the port once
+// more before it acts on a key would otherwise act up to an idle moment late). True once
+// after each key taken.
 bool key_taken_since_last_look();
 
 }  // namespace peltra

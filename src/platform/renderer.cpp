@@ -47,8 +47,12 @@ void Renderer::start() {
     }
 }
 
+bool Renderer::has_changes() const {
+    return repaint_ || drawn_generation_ != screen_generation();
+}
+
 void Renderer::draw_if_changed(uint64_t now_us) {
-    if (!repaint_ && drawn_generation_ == screen_generation()) return;
+    if (!has_changes()) return;
     last_draw_us_ = now_us;
     bool every_row = repaint_;
     if (repaint_) clear();
@@ -67,9 +71,8 @@ void Renderer::draw_if_due(uint64_t now_us) {
 }
 
 int Renderer::ms_until_due(uint64_t now_us) const {
-    bool changed = repaint_ || drawn_generation_ != screen_generation();
     uint64_t since = now_us - last_draw_us_;
-    if (!changed || since >= draw_interval_us) return 0;
+    if (!has_changes() || since >= draw_interval_us) return 0;
     return static_cast<int>((draw_interval_us - since + 999) / 1000);
 }
 

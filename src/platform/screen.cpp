@@ -127,8 +127,11 @@ uint64_t row_generation(int row) {
     return row >= 0 && row < screen_rows ? screen.row_generations[row] : 0;
 }
 
+// The generation goes on counting: a renderer compares rows with the generation it drew.
 void reset_screen() {
+    uint64_t generation = screen.generation;
     screen = ScreenState{};
+    screen.generation = generation;
     all_rows_changed();
 }
 

@@ -32,20 +32,15 @@ Port* open_port_for(int port) {
 // Moves what the line has delivered into the ring, no more than the ring has room for: the
 // rest waits in the kernel until the program has taken bytes (a pseudo-terminal holds its
 // writer back meanwhile). Reading on past a full ring would throw received bytes away while
-// the kernel could still have kept them. Returns how many bytes it moved.
-size_t fill_ring(Port& p) {
-    uint8_t chunk[512];
-    size_t moved = 0;
+// the kernel could still have kept them.
+void fill_ring(Port& p) {
     while (p.count < p.ring_size) {
-        size_t room = std::min(sizeof chunk, p.ring_size - p.count);
-        size_t got = p.line->read_some(chunk, room);
-        for (size_t i = 0; i < got; ++i)
-            p.ring[(p.head + p.count + i) % p.ring_size] = chunk[i];
+        size_t tail = (p.head + p.count) % p.ring_size;
+        size_t room = std::min(p.ring_size - p.count, p.ring_size - tail);  // up to the wrap
+        size_t got = p.line->read_some(p.ring + tail, room);
         p.count += got;
-        moved += got;
         if (got < room) break;
     }
-    return moved;
 }
 
 bool take_from_ring(Port& p, uint8_t& byte) {
@@ -115,15 +110,11 @@ int port_status(int port, int& count, uint16_t& events) {
 int flush_port_input(int port) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    // The ring takes one ring's worth at a time; a full one may have left more waiting.
-    bool filled;
-    do {
-        p->head = 0;
-        p->count = 0;
-        filled = fill_ring(*p) == p->ring_size;
-    } while (filled);
     p->head = 0;
     p->count = 0;
+    uint8_t discarded[512];
+    while (p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
+    }
     return serial_done;
 }
 

@@ -25,24 +25,30 @@ time_t TerminalHost::calendar_seconds() {
     return time(nullptr);
 }
 
-uint64_t TerminalHost::monotonic_us() {
+namespace {
+
+// How often at most a program that is busy (never waiting) reads the terminal for keys; the
+// pacing clock below moves in ticks, so in practice once a tick.
+constexpr uint64_t key_check_interval_us = 1000;
+
+uint64_t clock_us(clockid_t clock) {
     timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(clock, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
-
-namespace {
 
 // The clock that paces drawing and key checks, which run for every byte received and
 // every cell changed (a window scroll changes over a thousand). It costs a memory read,
 // where the precise clock costs ten times as much, and moves in steps of a few ms.
 uint64_t pacing_clock_us() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+    return clock_us(CLOCK_MONOTONIC_COARSE);
 }
 
 }  // namespace
+
+uint64_t TerminalHost::monotonic_us() {
+    return clock_us(CLOCK_MONOTONIC);
+}
 
 std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
     const char* path = serial_port_path(port);

@@ -6,12 +6,10 @@
 #include "platform/host.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
-#include "platform/serial_device.h"
 
 namespace peltra {
 
-// How often at most a program that is busy (never waiting) reads the terminal for keys.
-constexpr uint64_t key_check_interval_us = 1000;
+class SerialDevice;
 
 class TerminalHost : public Host {
   public:

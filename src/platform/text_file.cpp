@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <new>
-#include <vector>
 
 #include "platform/dos_names.h"
 
@@ -68,8 +67,17 @@ struct TextFile {
 
 namespace {
 
-// Every open file, so that an end on a signal can write them all out.
-std::vector<TextFile*> open_files;
+// Every open file, so that an end on a signal can write them all out; in fixed slots, which
+// the handler of a fatal signal can read whatever the program was doing.
+constexpr int max_open_files = 8;
+std::atomic<TextFile*> open_files[max_open_files] = {};
+
+std::atomic<TextFile*>* free_slot() {
+    for (auto& slot : open_files) {
+        if (slot.load() == nullptr) return &slot;
+    }
+    return nullptr;
+}
 
 // Reading a directory opens on Linux but yields nothing a data file would.
 TextFile* open_for_reading(const std::string& path) {
@@ -98,9 +106,11 @@ TextFile* open_for_writing(const std::string& path, OpenMode mode) {
     return file;
 }
 
+// The count is taken first: a fatal signal during the write must not write the bytes again.
 bool write_pending(TextFile* file) {
-    bool written = write_all(file->fd, file->pending, file->pending_count);
+    size_t count = file->pending_count;
     file->pending_count = 0;
+    bool written = write_all(file->fd, file->pending, count);
     if (!written) file->failed = true;
     return written;
 }
@@ -116,9 +126,11 @@ bool put_byte(TextFile* file, uint8_t byte) {
 }  // namespace
 
 TextFile* open_text_file(const char* name, OpenMode mode) {
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
     std::string path = resolve_dos_name(name, NameKind::file);
     TextFile* file = mode == OpenMode::read ? open_for_reading(path) : open_for_writing(path, mode);
-    if (file != nullptr) open_files.push_back(file);
+    slot->store(file);
     return file;
 }
 
@@ -136,7 +148,10 @@ int close_text_file(TextFile* file) {
         failed = !write_pending(file) || file->failed;
         if (close(file->fd) != 0) failed = true;
     }
-    std::erase(open_files, file);
+    for (auto& slot : open_files) {
+        TextFile* held = file;
+        slot.compare_exchange_strong(held, nullptr);
+    }
     delete file;
     return failed ? 1 : 0;
 }
@@ -146,7 +161,7 @@ void set_file_buffer(TextFile* file, char* buffer, size_t size) {
         setvbuf(file->stream, buffer, _IOFBF, size);
         return;
     }
-    if (file->pending_count > 0) write_pending(file);
+    write_pending(file);
     file->pending = buffer;
     file->pending_size = size;
 }
@@ -210,8 +225,9 @@ void rewind_file(TextFile* file) {
 }
 
 void write_out_text_files_now() {
-    for (TextFile* file : open_files) {
-        if (file->fd < 0) continue;
+    for (auto& slot : open_files) {
+        TextFile* file = slot.load();
+        if (file == nullptr || file->fd < 0) continue;
         ssize_t ignored = write(file->fd, file->pending, file->pending_count);
         (void)ignored;
         file->pending_count = 0;
@@ -219,8 +235,9 @@ void write_out_text_files_now() {
 }
 
 void close_all_text_files() {
-    while (!open_files.empty())
-        close_text_file(open_files.back());
+    for (auto& slot : open_files) {
+        if (TextFile* file = slot.load()) close_text_file(file);
+    }
 }
 
 }  // namespace peltra

@@ -19,7 +19,8 @@ struct TextFile;
 
 enum class OpenMode { read, write, append };
 
-// Null when the file cannot be opened in that mode.
+// Null when the file cannot be opened in that mode (or eight files are open already, more
+// than the program ever holds).
 TextFile* open_text_file(const char* name, OpenMode mode);
 // True when name (resolved as above) names an existing entry, readable or not: the test
 // that must come before emptying a file the user has not agreed to lose.

@@ -55,11 +55,9 @@ void save_beneath(Window& w) {
 
 void restore_beneath(Window& w) {
     Frame f = frame_of(w);
-    size_t i = 0;
-    for (int r = f.top; r <= f.bottom; ++r) {
-        for (int c = f.left; c <= f.right; ++c)
-            put_cell(r, c, w.saved_beneath[i++]);
-    }
+    int width = f.right - f.left + 1;
+    for (int r = f.top; r <= f.bottom; ++r)
+        put_cells(r, f.left, &w.saved_beneath[static_cast<size_t>((r - f.top) * width)], width);
 }
 
 void draw_border(const Window& w) {
