@@ -1,7 +1,8 @@
 // Copies the 80 x 25 grid to the user's terminal with ncursesw. Every cell goes out as the
 // glyph of its code page 437 byte, so bytes from the device (ESC, 0x9B, BEL) can never act
-// on the user's terminal. Drawing costs time, so it happens at most every draw_interval_us:
-// while the program is busy, and when it is about to wait.
+// on the user's terminal. Drawing costs time, so it happens when the program is about to
+// wait (just after a byte was sent, not before the draw interval is over) and, while it is
+// busy, at most every draw_interval_us.
 #pragma once
 
 #include <array>
