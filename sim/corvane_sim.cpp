@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "corvane/device.h"
+#include "corvane/output_line.h"
 #include "sim_options.h"
 #include "sim_pty.h"
 
@@ -139,32 +140,15 @@ int wait_for_pty(pollfd* fds, nfds_t count, int64_t timeout_us) {
     return ppoll(fds, count, timeout_us < 0 ? nullptr : &limit, nullptr);
 }
 
-// The peer's direction of an emulated line: a byte reaches the device only once its 10 bit
-// times have passed, after the bytes sent before it. Without it a paced exchange would
-// cost one byte time instead of two.
-class InputLine {
-  public:
-    explicit InputLine(uint32_t line_baud)
-        : byte_ns_(line_baud == 0 ? 0 : 10'000'000'000ULL / line_baud) {}
-
-    uint64_t arrival_us(uint64_t read_us) {
-        if (byte_ns_ == 0) return read_us;
-        free_ns_ = std::max(free_ns_, read_us * 1000) + byte_ns_;
-        return (free_ns_ + 999) / 1000;
-    }
-
-  private:
-    uint64_t byte_ns_;
-    uint64_t free_ns_ = 0;
-};
-
-void read_from_peer(Device& device, InputLine& input, int master, bool& hung_up) {
+// The peer's direction of an emulated line: a byte reaches the device only once it has crossed
+// it. Without that a paced exchange would cost one byte time instead of two.
+void read_from_peer(Device& device, LineClock& input, int master, bool& hung_up) {
     uint8_t buffer[512];
     ssize_t count = read(master, buffer, sizeof buffer);
     if (count < 0 && errno == EIO) hung_up = true;
     uint64_t now = now_us();
     for (ssize_t i = 0; i < count; ++i)
-        device.receive(buffer[i], input.arrival_us(now));
+        device.receive(buffer[i], input.occupy(now));
 }
 
 void write_to_peer(int master, Outgoing& outgoing) {
@@ -177,7 +161,7 @@ void serve(Device& device, const Pty& pty, uint32_t line_baud) {
     // A timed answer comes late by the kernel's timer slack (50 us unless asked): at 4800
     // baud that would stretch every paced exchange by more than one percent.
     prctl(PR_SET_TIMERSLACK, 1UL);
-    InputLine input(line_baud);
+    LineClock input(line_baud);
     Outgoing outgoing;
     bool peer_gone = false;  // the pty reported a hang-up and has not been opened since
     bool napping = false;    // this round leaves the hung-up pty out of poll()

@@ -5,14 +5,11 @@
 namespace corvane {
 
 OutputLine::OutputLine(uint32_t line_baud, bool cancel_untaken)
-    : byte_ns_(line_baud == 0 ? 0 : 10'000'000'000ULL / line_baud),
-      cancel_untaken_(cancel_untaken) {}
+    : clock_(line_baud), cancel_untaken_(cancel_untaken) {}
 
 void OutputLine::send(std::string_view bytes, uint64_t ready_us, bool cancellable) {
     for (char c : bytes) {
-        line_free_ns_ = std::max(line_free_ns_, ready_us * 1000) + byte_ns_;
-        uint64_t time_us = (line_free_ns_ + 999) / 1000;
-        queue_.push_back({time_us, static_cast<uint8_t>(c), cancellable});
+        queue_.push_back({clock_.occupy(ready_us), static_cast<uint8_t>(c), cancellable});
     }
 }
 
@@ -26,7 +23,7 @@ bool OutputLine::cancel(uint64_t now_us) {
     if (first == queue_.end()) return false;
     queue_.erase(first, queue_.end());
     uint64_t last_us = queue_.empty() ? now_us : std::max(now_us, queue_.back().time_us);
-    line_free_ns_ = last_us * 1000;
+    clock_.free_from(last_us);
     return true;
 }
 

@@ -7,6 +7,7 @@
 // end can stop them.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,26 @@
 #include <vector>
 
 namespace corvane {
+
+// One direction of a line: a byte occupies it for 10 bit times (start, 8 data, stop), after
+// the bytes before it. Without a line speed a byte crosses the moment it is ready.
+class LineClock {
+  public:
+    explicit LineClock(uint32_t line_baud)
+        : byte_ns_(line_baud == 0 ? 0 : 10'000'000'000ULL / line_baud) {}
+
+    // The time, rounded up to the microsecond, at which a byte ready at ready_us has crossed.
+    uint64_t occupy(uint64_t ready_us) {
+        free_ns_ = std::max(free_ns_, ready_us * 1000) + byte_ns_;
+        return (free_ns_ + 999) / 1000;
+    }
+    // The line is free from at_us on (bytes it was to carry were dropped).
+    void free_from(uint64_t at_us) { free_ns_ = at_us * 1000; }
+
+  private:
+    uint64_t byte_ns_;
+    uint64_t free_ns_ = 0;
+};
 
 class OutputLine {
   public:
@@ -41,9 +62,8 @@ class OutputLine {
     };
     bool unsent(const Pending& p, uint64_t now_us) const;
 
-    uint64_t byte_ns_;
+    LineClock clock_;
     bool cancel_untaken_;
-    uint64_t line_free_ns_ = 0;
     std::deque<Pending> queue_;
 };
 
