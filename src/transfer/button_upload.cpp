@@ -38,15 +38,15 @@ bool request_listing(int16_t selected_button, const char* entry) {
 // The listing ends at the first 'k' (of the device's closing "Ok") and the LF after it.
 // Until the 'k' the device's CR bytes are dropped, so that the file's line ends are the
 // ones text mode makes of the LF; after it they are kept.
-Reception receive_listing() {
+TransferEnd receive_listing() {
     for (;;) {
-        if (abort_key_pressed()) return Reception::aborted;
+        if (abort_key_pressed()) return TransferEnd::aborted;
         int16_t reply = wait_reply(reply_limit);
-        if (reply == 0) return Reception::timed_out;
+        if (reply == 0) return TransferEnd::timed_out;
         if (reply != cr) store_reply(reply);
         if (reply == 'k') {
-            return store_until_line_feed(line_end_limit, true) ? Reception::complete
-                                                               : Reception::timed_out;
+            return store_until_line_feed(line_end_limit, true) ? TransferEnd::complete
+                                                               : TransferEnd::timed_out;
         }
     }
 }
@@ -87,13 +87,13 @@ void upload_buttons() {
     capture_on = true;
     screen_echo_off = false;
     switch (receive_listing()) {
-        case Reception::complete:
+        case TransferEnd::complete:
             finish_listing();
             break;
-        case Reception::aborted:
+        case TransferEnd::aborted:
             abort_listing();
             break;
-        case Reception::timed_out:
+        case TransferEnd::timed_out:
             capture_on = false;
             break;
     }

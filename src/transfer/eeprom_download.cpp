@@ -67,9 +67,10 @@ void download_eeprom_file() {
     download.bytes_expected = count_expected_bytes();
     show_load_status(download.bytes_expected);
     if (!send_load_command()) return;
-    LoadEnd end = send_eeprom_file(download);
-    if (end == LoadEnd::timed_out) return;
-    if (end == LoadEnd::complete && !report_read_error()) show_completion(download.bytes_loaded);
+    TransferEnd end = send_eeprom_file(download);
+    if (end == TransferEnd::timed_out) return;
+    if (end == TransferEnd::complete && !report_read_error())
+        show_completion(download.bytes_loaded);
     close_current_file();
     enter_terminal_after_transfer(true);
 }

@@ -65,16 +65,16 @@ bool abort_load(FileCharacters& file, int c) {
 
 }  // namespace
 
-LoadEnd send_eeprom_file(EepromDownload& download) {
+TransferEnd send_eeprom_file(EepromDownload& download) {
     for (;;) {
         int c = download.file.next();
         if (abort_key_pressed()) {
-            return abort_load(download.file, c) ? LoadEnd::aborted : LoadEnd::timed_out;
+            return abort_load(download.file, c) ? TransferEnd::aborted : TransferEnd::timed_out;
         }
-        if (c == end_of_file) return LoadEnd::complete;
+        if (c == end_of_file) return TransferEnd::complete;
         bool answered =
             c == lf ? send_line_end(download) : paced_send(static_cast<uint8_t>(c), byte_limit);
-        if (!answered) return LoadEnd::timed_out;
+        if (!answered) return TransferEnd::timed_out;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "transfer/file_characters.h"
+#include "transfer/transfer_frame.h"
 
 namespace peltra {
 
@@ -18,11 +19,9 @@ struct EepromDownload {
     uint64_t bytes_loaded = 0;
 };
 
-enum class LoadEnd { complete, aborted, timed_out };
-
 // Sends current_file from its start to its end, or until F10 aborts the load or a wait
 // times out (handled already: nothing more may be sent).
-LoadEnd send_eeprom_file(EepromDownload& download);
+TransferEnd send_eeprom_file(EepromDownload& download);
 
 // The count on row 24, right-aligned to end at column 7, one blank before the '/'.
 void show_bytes_loaded(uint64_t count);

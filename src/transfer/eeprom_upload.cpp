@@ -84,11 +84,11 @@ void count_record_char(DumpProgress& progress) {
 
 // Every CR counts a record and is left out of the file, whose line ends text mode makes of
 // the LF. The end record is stored and shown whole.
-Reception receive_dump(DumpProgress& progress) {
+TransferEnd receive_dump(DumpProgress& progress) {
     for (;;) {
-        if (abort_key_pressed()) return Reception::aborted;
+        if (abort_key_pressed()) return TransferEnd::aborted;
         int16_t reply = wait_reply(reply_limit);
-        if (reply == 0) return Reception::timed_out;
+        if (reply == 0) return TransferEnd::timed_out;
         if (reply == cr) {
             count_record(progress);
         } else {
@@ -96,10 +96,10 @@ Reception receive_dump(DumpProgress& progress) {
         }
         if (reply == ':') {
             RecordStart start = start_record(progress);
-            if (start == RecordStart::timed_out) return Reception::timed_out;
+            if (start == RecordStart::timed_out) return TransferEnd::timed_out;
             if (start == RecordStart::end_record) {
-                return store_until_line_feed(reply_limit, false) ? Reception::complete
-                                                                 : Reception::timed_out;
+                return store_until_line_feed(reply_limit, false) ? TransferEnd::complete
+                                                                 : TransferEnd::timed_out;
             }
         }
         count_record_char(progress);
@@ -147,13 +147,13 @@ void upload_eeprom() {
     DumpProgress progress;
     if (!request_dump()) return;
     switch (receive_dump(progress)) {
-        case Reception::complete:
+        case TransferEnd::complete:
             finish_dump(progress);
             break;
-        case Reception::aborted:
+        case TransferEnd::aborted:
             abort_dump();
             break;
-        case Reception::timed_out:
+        case TransferEnd::timed_out:
             capture_on = false;
             break;
     }

@@ -8,6 +8,10 @@ void show_transfer_title(int column, int blanks, const char* title);
 
 enum class FileDirection { source, destination };
 
+// How a transfer's exchange ended. After a time-out wait_reply has already closed the file,
+// told the user and taken a key.
+enum class TransferEnd { complete, aborted, timed_out };
+
 // Sets default_extension, lists the default directory with it, asks for the file and
 // gives it the file buffer. False when no file was chosen (the caller returns to the menu).
 bool choose_transfer_file(const char* extension, FileDirection direction);

@@ -8,10 +8,6 @@
 
 namespace peltra {
 
-// How a reception ended. After a time-out wait_reply has already closed the file, told
-// the user and taken a key.
-enum class Reception { complete, aborted, timed_out };
-
 // Writes a reply (as wait_reply gives it) to current_file. A failed write is not reported
 // here: the file remembers it and close_upload_file tells.
 void store_reply(int16_t reply);
