@@ -3,10 +3,10 @@
 // abort that spoils the record being sent.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "corvane/intel_hex.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
@@ -28,7 +28,7 @@ using testing::text_at;
 const std::string load_command =
     "\x1b"
     "I\r";
-const std::string end_record = ":00000001FF";
+const std::string end_record(corvane::end_record);
 const std::string complete = "DownLoad Complete";
 const std::string aborted = "EEPROM Download Aborted by User";
 const std::string timeout_message = "Response Timeout - Operation Cancelled";
@@ -37,19 +37,10 @@ constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
 
 // A data record of 32 bytes at address, with its checksum.
 std::string data_record(unsigned address) {
-    char text[8];
-    std::string line = ":20";
-    std::snprintf(text, sizeof text, "%04X00", address);
-    line += text;
-    unsigned sum = 0x20 + (address >> 8) + (address & 0xFF);
-    for (unsigned i = 0; i < 32; ++i) {
-        unsigned byte = (address / 32 * 7 + i * 13) & 0xFF;
-        std::snprintf(text, sizeof text, "%02X", byte);
-        line += text;
-        sum += byte;
-    }
-    std::snprintf(text, sizeof text, "%02X", (256 - sum % 256) % 256);
-    return line + text;
+    std::vector<uint8_t> bytes;
+    for (unsigned i = 0; i < 32; ++i)
+        bytes.push_back(static_cast<uint8_t>(address / 32 * 7 + i * 13));
+    return corvane::format_data_record(static_cast<uint16_t>(address), bytes.data(), bytes.size());
 }
 
 std::string image_file(unsigned records) {

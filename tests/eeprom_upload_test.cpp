@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "corvane/device.h"
+#include "corvane/intel_hex.h"
 #include "platform/keyboard.h"
 #include "shell/program_state.h"
 #include "support/device_far_end.h"
@@ -32,27 +32,11 @@ using testing::window_colours;
 using testing::WithUploadCorvane;
 
 const std::string dump_request = "\033E\r ";
-const std::string end_record = ":00000001FF";
-constexpr size_t eeprom_size = 32768;
+const std::string end_record(corvane::end_record);
 
 // An Intel HEX data record, in capitals, without its line end.
 std::string data_record(unsigned address, const std::vector<uint8_t>& data) {
-    char hex[3];
-    std::string record = ":";
-    unsigned sum = 0;
-    auto put = [&](unsigned byte) {
-        std::snprintf(hex, sizeof hex, "%02X", byte & 0xFF);
-        record += hex;
-        sum += byte;
-    };
-    put(static_cast<unsigned>(data.size()));
-    put(address >> 8);
-    put(address & 0xFF);
-    put(0);
-    for (uint8_t byte : data)
-        put(byte);
-    put(0x100 - (sum & 0xFF));
-    return record;
+    return corvane::format_data_record(static_cast<uint16_t>(address), data.data(), data.size());
 }
 
 // The lines of a whole image, 32 bytes each.
@@ -67,7 +51,7 @@ std::vector<std::string> image_records(const std::vector<uint8_t>& image) {
 }
 
 std::vector<uint8_t> counting_image() {
-    std::vector<uint8_t> image(eeprom_size);
+    std::vector<uint8_t> image(corvane::eeprom_size);
     for (size_t i = 0; i < image.size(); ++i)
         image[i] = static_cast<uint8_t>(i / 32 + i % 32);
     return image;
@@ -198,7 +182,7 @@ TEST_F(EepromUploadTest, DeviceModelImageComesBackWhole) {
     std::string file = read_file("OUT.CVE");
     std::vector<uint8_t> image;
     size_t at = 0;
-    for (unsigned address = 0; address < eeprom_size; address += 32) {
+    for (unsigned address = 0; address < corvane::eeprom_size; address += 32) {
         size_t end = file.find("\r\n", at);
         ASSERT_NE(end, std::string::npos);
         std::string line = file.substr(at, end - at);

@@ -7,44 +7,23 @@
 #include <filesystem>
 #include <fstream>
 
+#include "corvane/intel_hex.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/program_state.h"
+#include "transfer/control_bytes.h"
 
 namespace peltra::testing {
 
 namespace {
 
-constexpr uint8_t esc = 0x1B, cr = 0x0D, lf = 0x0A;
 // Longer than one idle moment, so the frame's discard of keys is over before the key comes.
 constexpr uint64_t settle_us = (idle_wait_ms + 50) * 1000ull;
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
-bool is_end_record(const std::string& line) {
-    return line.size() >= 9 && line.compare(7, 2, "01") == 0;
-}
-
 }  // namespace
-
-bool good_hex_record(const std::string& line) {
-    if (line.size() < 11 || line[0] != ':' || line.size() % 2 == 0) return false;
-    unsigned sum = 0;
-    for (size_t i = 1; i < line.size(); i += 2) {
-        int high = hex_value(line[i]), low = hex_value(line[i + 1]);
-        if (high < 0 || low < 0) return false;
-        sum += static_cast<unsigned>(high * 16 + low);
-    }
-    return sum % 256 == 0;
-}
 
 size_t ScriptedCorvane::take_output(uint64_t now_us, std::vector<uint8_t>& out) {
     size_t start = out.size();
@@ -144,10 +123,12 @@ void ScriptedCorvane::in_load(uint8_t byte, uint64_t now) {
     std::string line;
     line.swap(load_line_);
     if (line.empty()) return;
-    if (!good_hex_record(line)) {
+    corvane::HexFault fault;
+    std::optional<corvane::HexRecord> record = corvane::parse_hex_record(line, fault);
+    if (!record) {
         answer(now + storing_delay_us, "\r\nERROR: BAD RECORD\r\nOk\r\n");
         mode_ = Mode::command;
-    } else if (is_end_record(line)) {
+    } else if (record->type == 1) {
         answer(now + storing_delay_us, "\r\nOk\r\n");
         mode_ = Mode::command;
     }

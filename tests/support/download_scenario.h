@@ -15,9 +15,9 @@ namespace peltra::testing {
 
 // A Corvane scripted after the device's documented answers, as far as the downloads need
 // them: the greeting, ESC 'B' definitions with their '-' prompts and "Ok", ESC 'S' with its
-// "Ok", and ESC 'I' loads whose record lines are checked at each LF. Answers come after
-// fixed delays, so a test can tell from the send times whether the program waited for an
-// answer: an echo comes after echo_delay_us, a '-' prompt after prompt_delay_us.
+// "Ok", and ESC 'I' loads whose record lines are checked at each LF as the device model checks
+// them. Answers come after fixed delays, so a test can tell from the send times whether the program
+// waited for an answer: an echo comes after echo_delay_us, a '-' prompt after prompt_delay_us.
 class ScriptedCorvane : public FarEnd {
   public:
     static constexpr uint64_t echo_delay_us = 1'000;
@@ -58,9 +58,6 @@ class ScriptedCorvane : public FarEnd {
     size_t answered_ = 0;
     ScriptedDevice out_;
 };
-
-// True for an Intel HEX record line (no line end) whose bytes sum to zero.
-bool good_hex_record(const std::string& line);
 
 class DownloadScenario {
   public:
