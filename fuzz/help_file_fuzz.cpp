@@ -10,15 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 #include "help/help_menu.h"
 #include "platform/keyboard.h"
-#include "shell/menu.h"
 #include "shell/program_state.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "support/temp_directory.h"
 
 namespace {
@@ -56,11 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     peltra::testing::FakeHost host;
     peltra::testing::ScriptedDevice silent;
-    host.port(1).far_end = &silent;
-    std::vector<uint8_t> buffer(peltra::serial_buffer_size);
-    peltra::serial_buffer = buffer.data();
-    peltra::active_port = 1;
-    if (peltra::open_and_configure_port(1) != 0) fail("the port did not open");
+    if (!peltra::testing::open_fake_port(host, 1, silent)) fail("the port did not open");
     for (size_t i = 0; i < keys; ++i)
         host.press(key_for(data[1 + i]));
     for (int i = 0; i < closing_f10s; ++i)

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
+#include "support/temp_directory.h"
 #include "transfer/transfers.h"
 
 namespace {
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DownloadScenario s;
     FallingSilent device(silence == never ? SIZE_MAX : greeting.size() + 4u * silence);
     s.host.port(1).far_end = &device;
-    s.write_file("FUZZ.CVX", file);
+    peltra::testing::write_file("FUZZ.CVX", file);
     s.type_file_name("FUZZ.CVX");
     if (key_at != never) {
         size_t count = greeting.size() + 4u * key_at;

@@ -77,7 +77,7 @@ TEST(DownloadIntoTheModel, ButtonProgramLeavesExactlyItsButtonsMasksAndSectors) 
         "MASK 678:\n"
         "SECTOR 3 (500) (650) = GARDEN VIEW\n";
     ModelDownload d;
-    d.s.write_file("DEMO.CVX", program);
+    testing::write_file("DEMO.CVX", program);
     d.run("DEMO.CVX", download_text_file);
 
     const corvane::Contents& held = d.model.device.contents();
@@ -102,14 +102,14 @@ TEST(DownloadIntoTheModel, ButtonProgramLeavesExactlyItsButtonsMasksAndSectors) 
 
 TEST(DownloadIntoTheModel, SmallLettersAndTextBetweenTheClauses) {
     ModelDownload d;
-    d.s.write_file("SMALL.CVX",
-                   // Text outside the clauses, free of B, M and S, is skipped.
-                   "One key, then a zone\n"
-                   "btn 5:play 1\n"
-                   "\n"
-                   "Far end of the hall:\n"
-                   "Mask 42:\n"
-                   "sector 7 from (10) to (20) name= the text\n");
+    testing::write_file("SMALL.CVX",
+                        // Text outside the clauses, free of B, M and S, is skipped.
+                        "One key, then a zone\n"
+                        "btn 5:play 1\n"
+                        "\n"
+                        "Far end of the hall:\n"
+                        "Mask 42:\n"
+                        "sector 7 from (10) to (20) name= the text\n");
     d.run("SMALL.CVX", download_text_file);
     const corvane::Contents& held = d.model.device.contents();
     EXPECT_EQ(held.buttons(), (std::map<int, corvane::ButtonLines>{{5, {"PLAY 1"}}}));
@@ -122,7 +122,7 @@ TEST(DownloadIntoTheModel, EepromImageMadeBySrecCat) {
     for (uint8_t& byte : image)
         byte = static_cast<uint8_t>(random());
     ModelDownload d;
-    d.s.write_file("IMAGE.BIN", std::string(image.begin(), image.end()));
+    testing::write_file("IMAGE.BIN", std::string(image.begin(), image.end()));
     ASSERT_EQ(std::system("srec_cat IMAGE.BIN -binary -o IMAGE.CVE -intel -Output_Block_Size=32 "
                           "-Output_Block_Alignment -Address_Length=2"),
               0)

@@ -66,7 +66,7 @@ struct EepromRun {
     std::vector<std::string> fields;  // every state of the count field while it was shown
 
     void choose(const std::string& file) {
-        s.write_file("IMAGE.CVE", file);
+        testing::write_file("IMAGE.CVE", file);
         s.type_file_name("IMAGE.CVE");
     }
     // Runs the download to its closing message; F10 leaves it and then terminal mode.
@@ -104,7 +104,7 @@ TEST(EepromDownload, ConversationAndScreen) {
         },
         ordinary_key('I'));
     run.s.type_file_name("MAGE.CVE");
-    run.s.write_file("IMAGE.CVE", image_file(2));
+    testing::write_file("IMAGE.CVE", image_file(2));
     run.s.press_when_settled(complete, extended_key(scan::f10), [&] {
         run.observe();
         if (status_rows.empty() && run.s.conversation().size() > 3)

@@ -82,7 +82,7 @@ void expect_waits(DownloadScenario& s, const Expected& e) {
 
 // The file, and its name typed at the prompt.
 void choose_file(DownloadScenario& s, const std::string& file) {
-    s.write_file("PROG.CVX", file);
+    testing::write_file("PROG.CVX", file);
     s.type_file_name("PROG.CVX");
 }
 
@@ -185,7 +185,7 @@ TEST(TextDownload, BlockConversationScreenAndPortWindow) {
         if (status_rows.empty() && s.conversation().size() > 0)
             status_rows = row_text(23) + "\n" + row_text(24);
     });
-    s.write_file("PROG.CVX", "BTN 12:AB\nC\n\nBTN 3:D\n\n");
+    testing::write_file("PROG.CVX", "BTN 12:AB\nC\n\nBTN 3:D\n\n");
     download_text_file();
 
     EXPECT_EQ(title_row.substr(22, 35), "DownLoad a Text File to the Corvane");

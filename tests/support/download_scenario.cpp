@@ -1,19 +1,12 @@
 #include "support/download_scenario.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include "corvane/intel_hex.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
-#include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/menu.h"
 #include "shell/program_state.h"
+#include "support/port_fixture.h"
 #include "transfer/control_bytes.h"
 
 namespace peltra::testing {
@@ -135,29 +128,7 @@ void ScriptedCorvane::in_load(uint8_t byte, uint64_t now) {
 }
 
 DownloadScenario::DownloadScenario() {
-    char cwd[PATH_MAX];
-    previous_dir_ = getcwd(cwd, sizeof cwd) ? cwd : "/";
-    char pattern[] = "/tmp/peltra-download-XXXXXX";
-    scratch_dir_ = mkdtemp(pattern);
-    if (chdir(scratch_dir_.c_str()) != 0) std::abort();
-
-    static uint8_t queues[serial_buffer_size];
-    serial_buffer = queues;
-    host.port(2).present = false;
-    port_switch_allowed = false;
-    host.port(1).far_end = &corvane;
-    active_port = 1;
-    if (open_and_configure_port(1) != 0 || create_port_window(1) != 0) std::abort();
-    select_window(port_window_slot[0]);
-}
-
-DownloadScenario::~DownloadScenario() {
-    if (chdir(previous_dir_.c_str()) != 0) std::abort();
-    std::filesystem::remove_all(scratch_dir_);
-}
-
-void DownloadScenario::write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(scratch_dir_ + "/" + name, std::ios::binary) << bytes;
+    if (!open_com1(host, corvane)) std::abort();
 }
 
 void DownloadScenario::type_file_name(const std::string& name) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/fake_host.h"
+#include "support/temp_directory.h"
 
 namespace peltra::testing {
 
@@ -62,13 +63,11 @@ class ScriptedCorvane : public FarEnd {
 class DownloadScenario {
   public:
     DownloadScenario();
-    ~DownloadScenario();
 
+    TempDirectory directory;
     FakeHost host;
     ScriptedCorvane corvane;
 
-    // Writes a file into the scratch directory, byte for byte.
-    void write_file(const std::string& name, const std::string& bytes);
     // The name typed at the file prompt, then Enter.
     void type_file_name(const std::string& name);
     // Presses key once text is on row 23 (where a transfer shows its closing and time-out
@@ -91,8 +90,6 @@ class DownloadScenario {
     uint64_t sent_at(size_t index) const;
 
   private:
-    std::string scratch_dir_;
-    std::string previous_dir_;
     std::map<std::string, uint64_t> first_shown_;
     std::map<std::string, std::string> settled_screens_;
 };

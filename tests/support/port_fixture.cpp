@@ -1,15 +1,31 @@
 #include "support/port_fixture.h"
 
+#include <memory>
+
+#include "platform/windows.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 
 namespace peltra::testing {
 
-void OpenPortTest::open_port(int port) {
-    host.port(port).far_end = &device;
-    serial_buffer = buffer.data();
+bool open_fake_port(FakeHost& host, int port, FarEnd& far_end) {
+    static auto buffer = std::make_unique<uint8_t[]>(serial_buffer_size);
+    serial_buffer = buffer.get();
+    host.port(port).far_end = &far_end;
     active_port = static_cast<int16_t>(port);
-    ASSERT_EQ(open_and_configure_port(port), 0);
+    return open_and_configure_port(port) == 0;
+}
+
+bool open_com1(FakeHost& host, FarEnd& far_end) {
+    host.port(2).present = false;
+    port_switch_allowed = false;
+    if (!open_fake_port(host, 1, far_end) || create_port_window(1) != 0) return false;
+    select_window(port_window_slot[0]);
+    return true;
+}
+
+void OpenPortTest::open_port(int port) {
+    ASSERT_TRUE(open_fake_port(host, port, device));
 }
 
 void PortWindowTest::open_port_window(int port) {

@@ -4,24 +4,8 @@
 #include <memory>
 
 #include "platform/screen.h"
-#include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/menu.h"
-#include "shell/program_state.h"
 
 namespace peltra::testing {
-
-void open_com1(FakeHost& host, FarEnd& far_end) {
-    static auto buffer = std::make_unique<uint8_t[]>(serial_buffer_size);
-    serial_buffer = buffer.get();
-    host.port(2).present = false;
-    host.port(1).far_end = &far_end;
-    port_switch_allowed = false;
-    active_port = 1;
-    open_and_configure_port(1);
-    create_port_window(1);
-    select_window(port_window_slot[0]);
-}
 
 UploadCorvane::UploadCorvane() {
     line.on_receive = [this](uint8_t byte, uint64_t now_us, ScriptedDevice&) {

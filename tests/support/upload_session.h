@@ -14,12 +14,10 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "support/fake_host.h"
+#include "support/port_fixture.h"
 #include "support/temp_directory.h"
 
 namespace peltra::testing {
-
-// COM1 open with its port window, far_end at the other end of the line, COM2 absent.
-void open_com1(FakeHost& host, FarEnd& far_end);
 
 // A device scripted by hand. CR answers CR LF; ESC and CR answer CR LF (so the greeting
 // gets its two line feeds); ESC and a letter answer the letter, and the CR that follows
