@@ -14,6 +14,7 @@ import tempfile
 import time
 import unittest
 
+from process_facts import cpu_over, peak_memory_kib, stat_fields  # noqa: F401
 from tmux_pane import Pane
 
 BUILD = os.path.abspath(os.environ.get("PELTRA_BUILD", "build"))
@@ -151,31 +152,9 @@ class Peltra:
 
     def alive(self):
         try:
-            with open(f"/proc/{self.pid}/stat") as f:
-                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+            return stat_fields(self.pid)[0] != "Z"
         except OSError:
             return False
-
-    def cpu_seconds(self):
-        """User and system CPU time used so far."""
-        with open(f"/proc/{self.pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-    def peak_memory_kib(self):
-        with open(f"/proc/{self.pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        raise AssertionError("no VmHWM")
-
-    def cpu_over(self, seconds):
-        """CPU seconds used during the next `seconds` of wall time."""
-        start = self.cpu_seconds()
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            time.sleep(0.1)
-        return self.cpu_seconds() - start
 
 
 class E2ETest(unittest.TestCase):
@@ -187,6 +166,12 @@ class E2ETest(unittest.TestCase):
         port = PtyPort()
         self.addCleanup(port.close)
         return port
+
+    def hold_lock(self, path):
+        """Another program opens the port and locks it until the test ends."""
+        holder = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, holder)
+        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
 
     def corvane(self, name="com1", *options):
         sim = CorvaneSim(self.folder, name, *options)
@@ -243,12 +228,26 @@ class E2ETest(unittest.TestCase):
 
     def assert_idle(self, peltra):
         """Waiting for nothing costs next to no CPU."""
-        used = peltra.cpu_over(IDLE_SECONDS)
+        used = cpu_over(peltra.pid, IDLE_SECONDS)[0]
         self.assertLess(used, IDLE_CPU_LIMIT, f"{used:.2f} s of CPU in {IDLE_SECONDS} s")
 
     def assert_port_free(self, path):
         """The port can be opened and locked by another program: PELTRA let go of it."""
         self.assertFalse(port_locked(path), f"{path} is still locked")
+
+
+def type_file_name(peltra, name):
+    """The name typed at a transfer's file prompt, then Enter."""
+    peltra.wait_row(20, "Enter File Name :", column=5)
+    peltra.keys(name, "Enter")
+
+
+def back_to_menu(peltra, closing, row=23, column=1, timeout=10.0):
+    """Waits for a transfer's closing message; the next key goes to the terminal, whose F10
+    returns to the menu."""
+    peltra.wait_row(row, closing, column=column, timeout=timeout)
+    peltra.wait_terminal()
+    peltra.leave_terminal()
 
 
 def port_locked(path):

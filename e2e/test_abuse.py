@@ -4,7 +4,7 @@ byte as a glyph, so the user's terminal never sees them; memory stays bounded.""
 
 import unittest
 
-from common import E2ETest
+from common import E2ETest, peak_memory_kib
 
 # Each line: the bytes the device sends, and what the port window shows for them (code
 # page 437 glyphs: ESC is an arrow, 0x0E a note, 0x9B a cent sign, NUL a blank).
@@ -49,17 +49,15 @@ class AbuseE2E(E2ETest):
         peltra = self.peltra_in_terminal(port.path)
         state = peltra.state()
         port.write_all(b"\x00" * 65536 + b"\xff" * 65536 + b"\r\nruns end\r\n")
-        peltra.wait_for(lambda: any("runs end" in line for line in peltra.text()),
-                        what="the end of the runs")
+        peltra.wait_text("runs end")
         self.assertTrue(any("\u00a0" * 77 in line for line in peltra.text()),
                         "0xFF is a no-break space in code page 437")
-        start = peltra.peak_memory_kib()
+        start = peak_memory_kib(peltra.pid)
         pattern = b"0123456789ABCDEF"
         port.write_all(pattern * (MEBIBYTE // len(pattern)))
         port.write_all(b"\r\nflood end\r\n")
-        peltra.wait_for(lambda: any("flood end" in line for line in peltra.text()),
-                        timeout=60, what="the end of the flood")
-        growth = peltra.peak_memory_kib() - start
+        peltra.wait_text("flood end", timeout=60)
+        growth = peak_memory_kib(peltra.pid) - start
         self.assertLess(growth, MEMORY_GROWTH_LIMIT_KIB, f"peak memory grew {growth} KiB")
         # The window wraps every 77 columns: the stream's last rows hold its bytes in order,
         # the very last one the 2^20 mod 77 that are left. (Waited for, as the terminal may

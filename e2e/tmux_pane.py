@@ -7,6 +7,8 @@ import re
 import subprocess
 import time
 
+from process_facts import stat_fields
+
 # DOS colour numbers as tmux reports them in capture-pane -e (SGR codes).
 _SGR_FG = {30: 0, 34: 1, 32: 2, 36: 3, 31: 4, 35: 5, 33: 6, 37: 7,
            90: 8, 94: 9, 92: 10, 96: 11, 91: 12, 95: 13, 93: 14, 97: 15}
@@ -126,8 +128,7 @@ def _comm(pid):
 
 def _parent(pid):
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            return int(f.read().rsplit(")", 1)[1].split()[1])
+        return int(stat_fields(pid)[1])
     except OSError:
         return None
 
