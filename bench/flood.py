@@ -7,11 +7,11 @@ import os
 import select
 import shutil
 import time
+from statistics import median
 
-from harness import NO_PORT, PELTRA, Pane, PtyPort, Row, cpu_seconds, median, peak_kib
+from harness import NO_PORT, PELTRA, RUNS, Pane, PtyPort, Row, cpu_seconds, peak_memory_kib
 from harness import wait_screen_time
 
-RUNS = int(os.environ.get("PELTRA_BENCH_RUNS", "3"))
 MIB = 1024 * 1024
 LINE = 70  # printable characters a line, then CR LF
 
@@ -75,14 +75,14 @@ def run(folder):
         small, big = flood_text(MIB), flood_text(4 * MIB)
         for name, receiver in receivers.items():
             receiver.flood(small, f"FLOOD-1MIB-END-{name}")
-            peaks[name] = [peak_kib(receiver.pid)]
+            peaks[name] = [peak_memory_kib(receiver.pid)]
         for run_number in range(RUNS):
             for name, receiver in receivers.items():
                 seconds, cpu = receiver.flood(big, f"FLOOD-4MIB-END-{run_number}-{name}")
                 times[name].append(seconds)
                 cpus[name].append(cpu)
         for name, receiver in receivers.items():
-            peaks[name].append(peak_kib(receiver.pid))
+            peaks[name].append(peak_memory_kib(receiver.pid))
     finally:
         for receiver in receivers.values():
             receiver.close()

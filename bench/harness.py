@@ -1,11 +1,10 @@
-"""What the benchmark rows share: the built programs, process figures read from /proc, a
-watch on the bytes a process moves, PELTRA started in a tmux pane, and the table's rows.
+"""What the benchmark rows share: the built programs, the runs a median is taken of, a watch
+on the bytes a process moves, PELTRA started in a tmux pane, and the table's rows.
 
-The end-to-end harness (e2e/) drives the panes and the pseudo-terminals; nothing here
-repeats it."""
+The panes, the pseudo-terminals, corvane-sim and the process figures read from /proc come
+from the end-to-end harness (e2e/)."""
 
 import os
-import statistics
 import sys
 import threading
 import time
@@ -16,11 +15,13 @@ TOP = os.path.dirname(HERE)
 BUILD = os.path.abspath(os.environ.setdefault("PELTRA_BUILD", os.path.join(TOP, "build-release")))
 sys.path.insert(0, os.path.join(TOP, "e2e"))
 
-from common import CORVANE_SIM, PELTRA, SAMPLES, CorvaneSim, PtyPort  # noqa: E402,F401
+from common import NO_PORT, PELTRA, SAMPLES, CorvaneSim, PtyPort  # noqa: E402,F401
+from process_facts import cpu_over, cpu_seconds, peak_memory_kib  # noqa: E402,F401
 from tmux_pane import Pane  # noqa: E402
 
 BENCH_BIN = os.path.join(BUILD, "bench")
-NO_PORT = "/nonexistent/com2"
+# The runs a median is taken of.
+RUNS = int(os.environ.get("PELTRA_BENCH_RUNS", "3"))
 
 
 @dataclass
@@ -35,35 +36,6 @@ class Row:
     def cells(self):
         return [self.name, self.figure, self.reference, f"{self.ratio:.3g}", self.goal,
                 "yes" if self.met else "NO"]
-
-
-def median(values):
-    return statistics.median(values)
-
-
-def cpu_seconds(pid):
-    """CPU time of every thread of pid so far, to the nanosecond (schedstat), else to the
-    clock tick (stat)."""
-    total = 0.0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0]) / 1e9
-                continue
-        except (OSError, ValueError):
-            pass
-        with open(f"/proc/{pid}/task/{task}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
-        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-    return total
-
-
-def peak_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise RuntimeError(f"no VmHWM for {pid}")
 
 
 def io_bytes(pid):

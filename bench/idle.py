@@ -6,7 +6,7 @@ import shutil
 import subprocess
 import time
 
-from harness import BENCH_BIN, SAMPLES, PtyPort, Row, cpu_seconds, start_peltra
+from harness import BENCH_BIN, SAMPLES, PtyPort, Row, cpu_over, start_peltra
 
 WINDOW = 10.0            # seconds of waiting measured in each state
 REPLY_WINDOWS = 6        # reply waits measured (each times out after 2 to 3 s)
@@ -27,9 +27,8 @@ def busy_share(process):
 
 def measure(pid, seconds):
     """CPU share of one core used by pid over the next seconds."""
-    before, start = cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
-    return (cpu_seconds(pid) - before) / (time.monotonic() - start)
+    used, elapsed = cpu_over(pid, seconds)
+    return used / elapsed
 
 
 def reply_wait_share(pane, port, pid):
@@ -45,10 +44,9 @@ def reply_wait_share(pane, port, pid):
         pane.keys("DEMO.CVE", "Enter")
         if b"\x1bI" not in port.read(timeout=10, until=b"\x1bI"):
             raise AssertionError("no load command after the file was chosen")
-        before, start = cpu_seconds(pid), time.monotonic()
-        time.sleep(REPLY_WINDOW)
-        used += cpu_seconds(pid) - before
-        elapsed += time.monotonic() - start
+        window_used, window_elapsed = cpu_over(pid, REPLY_WINDOW)
+        used += window_used
+        elapsed += window_elapsed
         pane.wait_text("Response Timeout", timeout=5)
         pane.keys("x")
         pane.wait_text("Response :")

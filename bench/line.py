@@ -8,11 +8,11 @@ PELTRA has written 64 records of the device's 32 KiB dump, and then aborted."""
 
 import os
 import subprocess
+from statistics import median
 
-from harness import BENCH_BIN, CorvaneSim, Row, median
+from harness import BENCH_BIN, RUNS, CorvaneSim, Row
 from transfers import Session, eeprom_image
 
-RUNS = int(os.environ.get("PELTRA_BENCH_RUNS", "3"))
 BAUD = 4800
 RECORDS = 64
 GOAL = 1.02

@@ -5,11 +5,11 @@ between two small processes, taken in turns in the same run."""
 import json
 import os
 import subprocess
+from statistics import median
 
-from harness import BENCH_BIN, Row, median
+from harness import BENCH_BIN, RUNS, Row
 from transfers import Session, eeprom_image
 
-RUNS = int(os.environ.get("PELTRA_BENCH_RUNS", "3"))
 GOAL = 0.5
 
 

@@ -1,34 +1,34 @@
-"""Row 5: time from exec to the OPTIONS screen drawn, and peak memory, with PELTRA on a
+"""Row 5: time from the fork to the OPTIONS screen drawn, and peak memory, with PELTRA on a
 fresh 80 x 25 pseudo-terminal (bench/startup_probe.cpp); the reference is the same probe
 starting a program that only prints the awaited word, in turns in the same run."""
 
 import os
 import subprocess
+from statistics import median
 
-from harness import BENCH_BIN, NO_PORT, PELTRA, PtyPort, Row, median
+from harness import BENCH_BIN, NO_PORT, PELTRA, PtyPort, Row
 
 RUNS = 15
 GOAL_SECONDS = 0.020
 GOAL_KIB = 10 * 1024
 
 
-def probe(*command, keys=""):
+def probe(*command, keys="", env=None):
     out = subprocess.run([os.path.join(BENCH_BIN, "startup_probe"), "Response", keys, *command],
-                         check=True, capture_output=True, text=True, timeout=60).stdout
+                         check=True, capture_output=True, text=True, timeout=60, env=env).stdout
     fields = dict(item.split("=") for item in out.split())
     return float(fields["seconds"]), int(fields["peak_kib"])
 
 
 def run(folder):
     port = PtyPort()
-    environment = {"PELTRA_COM1": port.path, "PELTRA_COM2": NO_PORT,
+    environment = {**os.environ, "PELTRA_COM1": port.path, "PELTRA_COM2": NO_PORT,
                    "TERM": "xterm-256color", "LC_ALL": "C.UTF-8"}
-    os.environ.update(environment)
     peltra, echo = [], []
     try:
         for _ in range(RUNS):
-            peltra.append(probe(PELTRA, keys="0"))
-            echo.append(probe("/bin/echo", "Response"))
+            peltra.append(probe(PELTRA, keys="0", env=environment))
+            echo.append(probe("/bin/echo", "Response", env=environment))
             port.read(timeout=0.01)  # what PELTRA sent while it started
     finally:
         port.close()
