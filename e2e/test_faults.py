@@ -2,7 +2,6 @@
 away. Each asserts that the user's terminal and the port are left in order and that the
 program goes on (or ends) as a user would expect."""
 
-import fcntl
 import os
 import re
 import signal
@@ -95,9 +94,7 @@ class TakenPortsE2E(E2ETest):
 
     def test_port_locked_by_another_program(self):
         com1, com2 = self.corvane("com1"), self.corvane("com2")
-        holder = os.open(com1.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self.addCleanup(os.close, holder)
-        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        self.hold_lock(com1.path)
         peltra = self.peltra(com1.link, com2.link)
         peltra.wait_row(17, "Response : (1,2,3,4,5 or 0) : ", column=25)
         self.assertEqual(peltra.row(0)[24:34], "Port: COM2")
@@ -108,9 +105,7 @@ class TakenPortsE2E(E2ETest):
         com1, com2 = self.corvane("com1"), self.corvane("com2")
         peltra = self.peltra(com1.link, com2.link)
         peltra.wait_row(12, "6)  Change I/O Port From COM1 to COM2", column=17)
-        holder = os.open(com2.path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        self.addCleanup(os.close, holder)
-        fcntl.flock(holder, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        self.hold_lock(com2.path)
         peltra.keys("6")
         # Refused: a beep, the menu redrawn on COM1, which still works.
         peltra.wait_menu()

@@ -7,8 +7,7 @@ import os
 import random
 import unittest
 
-from common import E2ETest
-from test_transfers import back_to_menu, type_file_name
+from common import E2ETest, back_to_menu, type_file_name
 
 # As root a file's mode does not stop reading; running PELTRA as nobody makes it count.
 ENDINGS = ("DownLoad Complete", "Response Timeout - Operation Cancelled")

@@ -8,7 +8,7 @@ import subprocess
 import tempfile
 import unittest
 
-from common import BUILD, SAMPLES, E2ETest, CorvaneSim
+from common import BUILD, NO_PORT, SAMPLES, E2ETest
 from tmux_pane import Pane
 
 
@@ -49,10 +49,9 @@ class InstallE2E(E2ETest):
         self.assertEqual(alone.returncode, 1)
         self.assertIn("needs a terminal", alone.stderr)
 
-        sim = CorvaneSim(self.folder, "com1")
-        self.addCleanup(sim.stop)
+        sim = self.corvane()
         pane = Pane("install", self.installed("bin/peltra"), cwd=self.folder,
-                    env={"PELTRA_COM1": sim.link, "PELTRA_COM2": "/nonexistent/port"})
+                    env={"PELTRA_COM1": sim.link, "PELTRA_COM2": NO_PORT})
         self.addCleanup(pane.close)
         pane.wait_row(5, "OPTIONS", column=35)
         pane.keys("1")

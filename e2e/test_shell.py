@@ -75,8 +75,7 @@ def converse(peltra, word):
     """Option 1, a typed word and its echo from the device, F10; the window's text."""
     peltra.enter_terminal()
     peltra.keys(word, "Enter")
-    peltra.wait_for(lambda: any(f"\u2502{word} " in line for line in peltra.text()),
-                    what=f"the echo of {word!r}")
+    peltra.wait_text(f"\u2502{word} ")
     window = "\n".join(peltra.text()[2:22])
     peltra.leave_terminal()
     return window

@@ -5,8 +5,7 @@ import re
 import signal
 import unittest
 
-from common import E2ETest
-from test_transfers import back_to_menu, type_file_name
+from common import E2ETest, back_to_menu, type_file_name
 
 # At 4800 baud a dump of 1025 records takes minutes: time enough to cut it anywhere.
 SLOW_LINE = ("--baud", "4800")

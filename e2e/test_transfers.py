@@ -5,22 +5,9 @@ import os
 import signal
 import unittest
 
-from common import E2ETest
+from common import E2ETest, back_to_menu, type_file_name
 
 DEMO_RECORDS = 1024
-
-
-def type_file_name(peltra, name):
-    peltra.wait_row(20, "Enter File Name :", column=5)
-    peltra.keys(name, "Enter")
-
-
-def back_to_menu(peltra, closing, row=23, column=1, timeout=10.0):
-    """Waits for a transfer's closing message; the next key goes to the terminal, whose F10
-    returns to the menu."""
-    peltra.wait_row(row, closing, column=column, timeout=timeout)
-    peltra.wait_terminal()
-    peltra.leave_terminal()
 
 
 def download_buttons(peltra, name):
