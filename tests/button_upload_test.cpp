@@ -21,6 +21,7 @@ using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
 using testing::greeting;
+using testing::leave_download;
 using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
@@ -243,7 +244,7 @@ TEST_F(ButtonUploadTest, AbortSilencesTheDeviceAndKeepsWhatCame) {
     program_buttons(model.device);
     open_com1(host, model);
     host.type("\rOUT\r");
-    host.press_when_shown("BTN 3:", f10());
+    host.press_when_shown("BTN 3:", f10);
     ScreenShot aborted;
     press_after_transfer(host, ordinary_key('z'), &aborted);  // terminal mode sends it
     ScreenShot echoed;
@@ -253,7 +254,7 @@ TEST_F(ButtonUploadTest, AbortSilencesTheDeviceAndKeepsWhatCame) {
             echoed = ScreenShot::take();
             return echoed.find("Ok", row, column) && echoed.text(row + 1, column, 1) == "z";
         },
-        f10());
+        f10);
     upload_buttons();
 
     std::string before = greeting + count_request + all_buttons_request;
@@ -294,13 +295,6 @@ const std::string button_program =
     "SECTOR 2 (300) (450) = GALLERY\n"
     "MASK 678:\n"
     "SECTOR 3 (500) (650) = GARDEN VIEW\n";
-
-// F10 once the download's closing message is on row 23; terminal mode takes it.
-void leave_download(FakeHost& host) {
-    press_after_transfer(host, f10(), nullptr, [] {
-        return testing::row_text(23).find("DownLoad Complete") != std::string::npos;
-    });
-}
 
 // A program downloaded into the device, uploaded from it, and the upload downloaded into
 // a fresh device: both devices hold the same buttons, masks and sectors.

@@ -23,6 +23,10 @@ namespace {
 using testing::attribute_at;
 using testing::DeviceFarEnd;
 using testing::expect_terminal_key_row;
+using testing::f1;
+using testing::f10;
+using testing::f5;
+using testing::padded_row;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
@@ -31,16 +35,8 @@ using testing::TempDirectory;
 using testing::text_at;
 using testing::write_file;
 
-const BiosKey f1 = extended_key(scan::f1);
-const BiosKey f5 = extended_key(scan::f5);
-const BiosKey f10 = extended_key(scan::f10);
-
 constexpr uint8_t grey = 0x07;
 constexpr uint8_t bright_white = 0x0F;
-
-std::string padded(const std::string& text) {
-    return text + std::string(80 - text.size(), ' ');
-}
 
 // Where the window shows text (the interior starts at row 2, column 1); -1 when it does not.
 int window_row_of(const std::string& text) {
@@ -165,7 +161,7 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
     host.press_when(
         [] {
             if (!screen_shows("Enter File Name")) return false;
-            EXPECT_EQ(text_at(2, 29, 30), padded("Capture Data to a File").substr(0, 30));
+            EXPECT_EQ(text_at(2, 29, 30), padded_row("Capture Data to a File").substr(0, 30));
             for (int c = 29; c < 59; ++c)
                 EXPECT_EQ(attribute_at(2, c), bright_white) << c;
             EXPECT_EQ(text_at(24, 40, 23), std::string(23, ' '));
@@ -177,8 +173,9 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
     host.press_when(
         [this] {
             if (!screen_shows("Capturing to : ")) return false;
-            EXPECT_EQ(row_text(23), padded(" Capturing to : " + directory.path() + "/session.CVC"));
-            EXPECT_EQ(row_text(24), padded(std::string(40, ' ') + "<F5> - Turn Capture OFF"));
+            EXPECT_EQ(row_text(23),
+                      padded_row(" Capturing to : " + directory.path() + "/session.CVC"));
+            EXPECT_EQ(row_text(24), padded_row(std::string(40, ' ') + "<F5> - Turn Capture OFF"));
             EXPECT_EQ(text_at(0, 1, 17), "   PELTRA   V1.02");
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);  // the port window is back
             EXPECT_FALSE(cursor_hidden());
@@ -256,7 +253,7 @@ struct FullDiskTest : CaptureTest {
         host.press_when_shown("Append, Overwrite, or Reselect", ordinary_key('o'));
     }
     static void expect_failure_shown() {
-        EXPECT_EQ(row_text(23), padded(" Write Error - Capture to \"FULL.CVC\" Stopped"));
+        EXPECT_EQ(row_text(23), padded_row(" Write Error - Capture to \"FULL.CVC\" Stopped"));
         expect_terminal_key_row();
         EXPECT_FALSE(capture_on);
         EXPECT_EQ(current_file, nullptr);

@@ -21,13 +21,13 @@ namespace peltra {
 namespace {
 
 using testing::FakeHost;
+using testing::padded_row;
 using testing::row_text;
 using testing::ScreenNotes;
 using testing::TempDirectory;
 using testing::text_at;
+using testing::trimmed;
 using testing::write_file;
-
-const std::string blank_row(80, ' ');
 
 struct DirectoryBrowserTest : ::testing::Test {
     FakeHost host;
@@ -37,10 +37,6 @@ struct DirectoryBrowserTest : ::testing::Test {
     DirectoryBrowserTest() { strcpy(default_extension, "CVX"); }
 
     void note_then_press(BiosKey key) { noted.note_then_press(key); }
-    static std::string trimmed(std::string text) {
-        text.erase(text.find_last_not_of(' ') + 1);
-        return text;
-    }
     // n files NAME001.CVX ... in the working directory.
     static void make_files(int n) {
         for (int i = 1; i <= n; ++i) {
@@ -64,7 +60,7 @@ TEST_F(DirectoryBrowserTest, FortyNamesFillOnePageWithoutThePagingPrompt) {
         EXPECT_EQ(name_at(i / 5, 3 + 15 * (i % 5)), name) << i;
     }
     EXPECT_EQ(text_at(5, 0, 30), " Directory File Spec: *.CVX   ");
-    EXPECT_EQ(row_text(16), blank_row);
+    EXPECT_EQ(row_text(16), padded_row(""));
     EXPECT_EQ(selected_window(), nullptr) << "the window is gone, its listing stays";
 }
 
@@ -78,8 +74,8 @@ TEST_F(DirectoryBrowserTest, TheFortyFirstNameComesAloneOnAClearedPageAfterAKey)
     EXPECT_EQ(text_at(7, 0, 4), "    ");
     EXPECT_EQ(text_at(7, 15, 65), std::string(65, ' '));
     for (int row = 8; row <= 14; ++row)
-        EXPECT_EQ(row_text(row), blank_row) << row;
-    EXPECT_EQ(row_text(16), blank_row);
+        EXPECT_EQ(row_text(row), padded_row("")) << row;
+    EXPECT_EQ(row_text(16), padded_row(""));
 }
 
 TEST_F(DirectoryBrowserTest, OnlyOrdinaryFilesOfTheExtensionAreListed) {
@@ -135,8 +131,8 @@ TEST_F(DirectoryBrowserTest, TheQuestionsAndReturnAtBoth) {
     EXPECT_EQ(noted.row(2, 9), "");
     EXPECT_EQ(trimmed(row_text(5)), " Directory File Spec: " + dir + "*.CVX");
     EXPECT_EQ(trimmed(row_text(7)), "    HERE.CVX");
-    EXPECT_EQ(row_text(8), blank_row) << "the questions are gone";
-    EXPECT_EQ(row_text(9), blank_row);
+    EXPECT_EQ(row_text(8), padded_row("")) << "the questions are gone";
+    EXPECT_EQ(row_text(9), padded_row(""));
     EXPECT_STREQ(default_extension, "CVX");
 }
 
@@ -154,7 +150,7 @@ TEST_F(DirectoryBrowserTest, NoFilesFoundForNoMatchAndForAMissingDirectory) {
         host.type(typed);
         directory_browser(false);
         EXPECT_EQ(text_at(7, 0, 20), "    No Files Found. ") << typed;
-        EXPECT_EQ(row_text(8), blank_row);
+        EXPECT_EQ(row_text(8), padded_row(""));
     }
 }
 
@@ -189,7 +185,7 @@ TEST_F(DirectoryBrowserTest, ALongDirectoryIsShortenedAtItsFrontInEveryRow) {
     EXPECT_EQ(question.substr(53), path.substr(path.size() - 26) + "\"");
     EXPECT_EQ(row_text(5),
               " Directory File Spec: ..." + (path + "*.CVX").substr(path.size() + 5 - 53) + "  ");
-    EXPECT_EQ(row_text(6), blank_row) << "nothing ran on into row 6";
+    EXPECT_EQ(row_text(6), padded_row("")) << "nothing ran on into row 6";
     EXPECT_EQ(name_at(0, 3), "DEEP.CVX");
 }
 

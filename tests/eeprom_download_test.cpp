@@ -18,22 +18,20 @@
 namespace peltra {
 namespace {
 
-using testing::attribute_at;
+using testing::complete;
 using testing::DownloadScenario;
+using testing::first_idle_us;
 using testing::greeting;
 using testing::row_text;
 using testing::ScriptedCorvane;
 using testing::text_at;
+using testing::timeout_message;
 
 const std::string load_command =
     "\x1b"
     "I\r";
 const std::string end_record(corvane::end_record);
-const std::string complete = "DownLoad Complete";
 const std::string aborted = "EEPROM Download Aborted by User";
-const std::string timeout_message = "Response Timeout - Operation Cancelled";
-// A wait for a reply may spend one idle moment before it reads the clock for its start.
-constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
 
 // A data record of 32 bytes at address, with its checksum.
 std::string data_record(unsigned address) {
@@ -57,8 +55,7 @@ std::string count_field(const std::string& count, const std::string& total) {
 }
 
 std::string closing_row(const std::string& count) {
-    std::string row = " " + complete + "  -  " + count + "  Bytes Loaded";
-    return row + std::string(80 - row.size(), ' ');
+    return testing::padded_row(" " + complete + "  -  " + count + "  Bytes Loaded");
 }
 
 struct EepromRun {
@@ -94,16 +91,8 @@ struct EepromRun {
 
 TEST(EepromDownload, ConversationAndScreen) {
     EepromRun run;
-    std::string title_row, title_colours, status_rows, window_top;
-    run.s.host.press_when(
-        [&] {
-            title_row = row_text(2);
-            for (int c = 0; c < 80; ++c)
-                title_colours.push_back(attribute_at(2, c) == 0x0F ? 'W' : '.');
-            return true;
-        },
-        ordinary_key('I'));
-    run.s.type_file_name("MAGE.CVE");
+    std::string status_rows;
+    run.s.type_file_name_noting_title("IMAGE.CVE");
     testing::write_file("IMAGE.CVE", image_file(2));
     run.s.press_when_settled(complete, extended_key(scan::f10), [&] {
         run.observe();
@@ -112,8 +101,8 @@ TEST(EepromDownload, ConversationAndScreen) {
     });
     download_eeprom_file();
 
-    EXPECT_EQ(title_row.substr(18, 43), "DownLoad an EEPROM Dump File to the Corvane");
-    EXPECT_EQ(title_colours, std::string(18, '.') + std::string(60, 'W') + "..");
+    EXPECT_EQ(run.s.title_row.substr(18, 43), "DownLoad an EEPROM Dump File to the Corvane");
+    EXPECT_EQ(run.s.title_colours, std::string(18, '.') + std::string(60, 'W') + "..");
 
     std::string expected =
         load_command + data_record(0) + "\r\n" + data_record(32) + "\r\n" + end_record + "\r\n";
@@ -234,7 +223,7 @@ void check_abort(const AbortCase& c) {
     EXPECT_EQ(after, c.rest.substr(0, std::min(k + 1, c.rest.size())));
 
     std::string screen = run.s.screen_when_settled(aborted);
-    EXPECT_EQ(screen.substr(23 * 81, 80), aborted + std::string(80 - aborted.size(), ' '));
+    EXPECT_EQ(screen.substr(23 * 81, 80), testing::padded_row(aborted));
     EXPECT_FALSE(testing::screen_shows(complete));
     EXPECT_EQ(current_file, nullptr);
     EXPECT_EQ(run.s.host.keys_left(), 0u);

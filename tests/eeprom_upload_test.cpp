@@ -22,6 +22,7 @@ using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
 using testing::greeting;
+using testing::leave_download;
 using testing::message_row;
 using testing::open_com1;
 using testing::press_after_transfer;
@@ -210,7 +211,7 @@ TEST_F(EepromUploadTest, AbortClosesTheFileSilencesTheDeviceAndShowsLaterBytesPl
     DeviceFarEnd model(corvane::DeviceOptions{.line_baud = 4800});
     open_com1(host, model);
     type_file_name();
-    host.press_when([] { return text_at(24, 19, 4) == "320 "; }, f10());
+    host.press_when([] { return text_at(24, 19, 4) == "320 "; }, f10);
     ScreenShot aborted;
     press_after_transfer(host, ordinary_key('z'), &aborted);  // terminal mode sends it
     ScreenShot echoed;
@@ -219,7 +220,7 @@ TEST_F(EepromUploadTest, AbortClosesTheFileSilencesTheDeviceAndShowsLaterBytesPl
             echoed = ScreenShot::take();
             return echoed.shows("z");
         },
-        f10());
+        f10);
     upload_eeprom();
 
     ASSERT_EQ(sent().substr(0, greeting.size() + dump_request.size()), greeting + dump_request);
@@ -238,13 +239,6 @@ TEST_F(EepromUploadTest, AbortClosesTheFileSilencesTheDeviceAndShowsLaterBytesPl
     int row, column;
     ASSERT_TRUE(echoed.find("z", row, column));
     EXPECT_EQ(echoed.attribute(row, column), window_colours);
-}
-
-// F10 once the download's closing message is on row 23; terminal mode takes it.
-void leave_download(FakeHost& host) {
-    press_after_transfer(host, f10(), nullptr, [] {
-        return testing::row_text(23).find("DownLoad Complete") != std::string::npos;
-    });
 }
 
 // An image uploaded from one device and downloaded into a fresh one comes back equal.

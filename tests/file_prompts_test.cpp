@@ -19,6 +19,8 @@
 namespace peltra {
 namespace {
 
+using testing::f1;
+using testing::f10;
 using testing::FakeHost;
 using testing::file_exists;
 using testing::golden_screen;
@@ -29,8 +31,6 @@ using testing::text_at;
 using testing::trimmed_screen;
 using testing::write_file;
 
-const BiosKey f1 = extended_key(scan::f1);
-const BiosKey f10 = extended_key(scan::f10);
 const BiosKey enter = ordinary_key('\r');
 
 struct FilePromptTest : ::testing::Test {

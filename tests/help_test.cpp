@@ -21,6 +21,10 @@ namespace peltra {
 namespace {
 
 using testing::expect_terminal_key_hints;
+using testing::f1;
+using testing::f10;
+using testing::f5;
+using testing::padded_row;
 using testing::read_file;
 using testing::row_text;
 using testing::screen_shows;
@@ -28,14 +32,9 @@ using testing::TempDirectory;
 using testing::text_at;
 using testing::write_file;
 
-const std::string blank_row(80, ' ');
-
-const BiosKey f1 = extended_key(scan::f1);
 const BiosKey f2 = extended_key(scan::f2);
 const BiosKey f3 = extended_key(scan::f3);
 const BiosKey f4 = extended_key(scan::f4);
-const BiosKey f5 = extended_key(scan::f5);
-const BiosKey f10 = extended_key(scan::f10);
 const BiosKey page_up = extended_key(scan::page_up);
 const BiosKey enter = ordinary_key('\r');
 
@@ -64,10 +63,6 @@ Screen take_screen() {
     get_cursor(s.cursor_row, s.cursor_column);
     s.cursor_shown = !cursor_hidden();
     return s;
-}
-
-std::string padded(const std::string& text) {
-    return text + std::string(80 - text.size(), ' ');
 }
 
 // A topic of the given pages; each page holds one line naming its topic and number.
@@ -117,7 +112,7 @@ TEST_F(HelpTest, NoHelpFileShowsTheMessageAndPollsTheDeviceUntilAKey) {
     EXPECT_EQ(text_at(10, 10, 40), "No HELP Files Found in Default Directory");
     EXPECT_EQ(text_at(12, 12, 21), "Press Any Key to EXIT");
     for (int r : {8, 16, 22, 24})
-        EXPECT_EQ(row_text(r), blank_row) << r;
+        EXPECT_EQ(row_text(r), padded_row("")) << r;
     EXPECT_EQ(beeps(), 0u);
 }
 
@@ -132,20 +127,20 @@ TEST_F(HelpTest, OnlyTheLdV4200FileOpensItsIndexAtOnceWithTwoCharacterCodes) {
     ASSERT_EQ(screens.size(), 4u);
     const Screen& index = screens[0];
     EXPECT_EQ(index.at(0, 1, 17), "   PELTRA   V1.02");
-    EXPECT_EQ(index.row(1), padded("LD-V4200 TOPICS"));
-    EXPECT_EQ(index.row(2), padded(" PL  Play"));
-    EXPECT_EQ(index.row(3), blank_row);  // nothing after the first backslash line
-    EXPECT_EQ(index.row(8), blank_row);  // no subject menu
-    EXPECT_EQ(index.row(16), blank_row);
-    EXPECT_EQ(index.row(22), padded(std::string(20, ' ') + "Make Selection : "));
-    EXPECT_EQ(index.row(24), padded(std::string(65, ' ') + "<F10> to EXIT"));
+    EXPECT_EQ(index.row(1), padded_row("LD-V4200 TOPICS"));
+    EXPECT_EQ(index.row(2), padded_row(" PL  Play"));
+    EXPECT_EQ(index.row(3), padded_row(""));  // nothing after the first backslash line
+    EXPECT_EQ(index.row(8), padded_row(""));  // no subject menu
+    EXPECT_EQ(index.row(16), padded_row(""));
+    EXPECT_EQ(index.row(22), padded_row(std::string(20, ' ') + "Make Selection : "));
+    EXPECT_EQ(index.row(24), padded_row(std::string(65, ' ') + "<F10> to EXIT"));
     EXPECT_EQ(index.cursor_row, 22);
     EXPECT_EQ(index.cursor_column, 37);
     EXPECT_TRUE(index.cursor_shown);
     EXPECT_EQ(screens[1].at(22, 37, 3), "P  ");
-    EXPECT_EQ(screens[2].row(2), padded("PL page 0"));
-    EXPECT_EQ(screens[2].row(24), padded("No More HELP on this Topic - Press Any Key to EXIT"));
-    EXPECT_EQ(screens[3].row(1), padded("LD-V4200 TOPICS"));
+    EXPECT_EQ(screens[2].row(2), padded_row("PL page 0"));
+    EXPECT_EQ(screens[2].row(24), padded_row("No More HELP on this Topic - Press Any Key to EXIT"));
+    EXPECT_EQ(screens[3].row(1), padded_row("LD-V4200 TOPICS"));
     EXPECT_EQ(screens[3].row(22), index.row(22));  // the code blanked again
     EXPECT_FALSE(screen_shows("wrong"));
     EXPECT_EQ(beeps(), 0u);
@@ -165,19 +160,19 @@ TEST_F(HelpTest, TwoFilesAreListedOnRowsEightAndNineAndAbsentSubjectsBeep) {
     const Screen& menu = screens[0];
     EXPECT_EQ(menu.at(5, 10, 43), "HELP Files Available in Default Directory :");
     EXPECT_EQ(menu.row(8),
-              padded(std::string(15, ' ') + "<F1> - Corvane Programming and Commands"));
-    EXPECT_EQ(menu.row(9),
-              padded(std::string(15, ' ') + "<F4> - Pioneer LD-V6000 Videodisc Player Commands"));
-    EXPECT_EQ(menu.row(10), blank_row);
+              padded_row(std::string(15, ' ') + "<F1> - Corvane Programming and Commands"));
+    EXPECT_EQ(menu.row(9), padded_row(std::string(15, ' ') +
+                                      "<F4> - Pioneer LD-V6000 Videodisc Player Commands"));
+    EXPECT_EQ(menu.row(10), padded_row(""));
     // "<F10> to EXIT" at column 65 covers the last character of the LD-V6000 hint.
-    EXPECT_EQ(menu.row(24),
-              padded("<F1> - Corvane" + std::string(37, ' ') + "<F4> - LD-V600" + "<F10> to EXIT"));
+    EXPECT_EQ(menu.row(24), padded_row("<F1> - Corvane" + std::string(37, ' ') + "<F4> - LD-V600" +
+                                       "<F10> to EXIT"));
     EXPECT_EQ(menu.at(16, 20, 17), "Select Subject : ");
     EXPECT_EQ(menu.cursor_row, 16);
     EXPECT_EQ(menu.cursor_column, 37);
     EXPECT_TRUE(menu.cursor_shown);
     EXPECT_EQ(beeps(), 4u);
-    EXPECT_EQ(screens[1].row(1), padded("LD-V6000"));
+    EXPECT_EQ(screens[1].row(1), padded_row("LD-V6000"));
     // The subject prompt and the selection prompt wait without polling the port.
     EXPECT_TRUE(device.next_output_time().has_value());
     EXPECT_EQ(poll_port(), 'Q');
@@ -189,7 +184,7 @@ TEST_F(HelpTest, TheFirstSubjectOfTwoOpensWithF1) {
     host.press(f1);
     press_noting(f10);
     run_help();
-    EXPECT_EQ(screens[0].row(1), padded("CORVANE"));
+    EXPECT_EQ(screens[0].row(1), padded_row("CORVANE"));
     EXPECT_EQ(beeps(), 0u);
 }
 
@@ -198,10 +193,10 @@ TEST_F(HelpTest, F10AtTheSubjectPromptLeavesHelp) {
     write_file("cv42help.txt", "\n" + topic("AA", 1));
     press_noting(f10);
     run_help();
-    EXPECT_EQ(screens[0].row(8),
-              padded(std::string(15, ' ') + "<F2> - Pioneer LD-V2000 Videodisc Player Commands"));
-    EXPECT_EQ(screens[0].row(9),
-              padded(std::string(15, ' ') + "<F3> - Pioneer LD-V4200 Videodisc Player Commands"));
+    EXPECT_EQ(screens[0].row(8), padded_row(std::string(15, ' ') +
+                                            "<F2> - Pioneer LD-V2000 Videodisc Player Commands"));
+    EXPECT_EQ(screens[0].row(9), padded_row(std::string(15, ' ') +
+                                            "<F3> - Pioneer LD-V4200 Videodisc Player Commands"));
     EXPECT_EQ(screens[0].at(24, 17, 15), "<F2> - LD-V2000");
     EXPECT_EQ(screens[0].at(24, 34, 15), "<F3> - LD-V4200");
 }
@@ -210,7 +205,7 @@ TEST_F(HelpTest, HelpFileNamesAreFoundWhateverTheirCase) {
     write_file("CV_HELP.TXT", "\nUPPER CASE NAME\n" + topic("A", 1));
     press_noting(f10);
     run_help();
-    EXPECT_EQ(screens[0].row(1), padded("UPPER CASE NAME"));
+    EXPECT_EQ(screens[0].row(1), padded_row("UPPER CASE NAME"));
 }
 
 TEST_F(HelpTest, OneCharacterCodesInCapitalsAndUnknownCodesBeep) {
@@ -225,9 +220,9 @@ TEST_F(HelpTest, OneCharacterCodesInCapitalsAndUnknownCodesBeep) {
     for (int i : {1, 2}) {
         EXPECT_EQ(screens[static_cast<size_t>(i)].at(22, 37, 3), "   ") << i;
         EXPECT_EQ(screens[static_cast<size_t>(i)].cursor_column, 37) << i;
-        EXPECT_EQ(screens[static_cast<size_t>(i)].row(1), padded("TOPICS")) << i;
+        EXPECT_EQ(screens[static_cast<size_t>(i)].row(1), padded_row("TOPICS")) << i;
     }
-    EXPECT_EQ(screens[3].row(2), padded("A page 0"));
+    EXPECT_EQ(screens[3].row(2), padded_row("A page 0"));
     EXPECT_EQ(beeps(), 2u);
 }
 
@@ -245,7 +240,7 @@ TEST_F(HelpTest, TwoCharacterCodesRefuseReturnAndExtendedKeys) {
     run_help();
     EXPECT_EQ(screens[1].at(22, 37, 3), "P  ");
     EXPECT_EQ(screens[2].at(22, 37, 3), "PP ");
-    EXPECT_EQ(screens[3].row(2), padded("PL page 0"));
+    EXPECT_EQ(screens[3].row(2), padded_row("PL page 0"));
     EXPECT_EQ(beeps(), 4u);
 }
 
@@ -255,10 +250,10 @@ TEST_F(HelpTest, F10InATopicReturnsToTheIndexAndF10AtTheSelectionLeaves) {
     press_noting(f10);  // on page 0, at the page-break prompt
     press_noting(f10);  // at the index
     run_help();
-    EXPECT_EQ(screens[0].row(2), padded("A page 0"));
+    EXPECT_EQ(screens[0].row(2), padded_row("A page 0"));
     EXPECT_EQ(screens[0].row(24),
-              padded("Any Key for More HELP" + std::string(44, ' ') + "<F10> to Exit"));
-    EXPECT_EQ(screens[1].row(1), padded("TOPICS"));
+              padded_row("Any Key for More HELP" + std::string(44, ' ') + "<F10> to Exit"));
+    EXPECT_EQ(screens[1].row(1), padded_row("TOPICS"));
     EXPECT_EQ(screens[1].at(22, 20, 17), "Make Selection : ");
 }
 
@@ -268,10 +263,10 @@ TEST_F(HelpTest, IndexWithoutABackslashLineIsShownToTheEnd) {
     press_noting(f10);
     run_help();
     for (const Screen& s : screens) {
-        EXPECT_EQ(s.row(1), padded("ONE"));
-        EXPECT_EQ(s.row(2), padded("TWO"));
-        EXPECT_EQ(s.row(3), padded("`"));
-        EXPECT_EQ(s.row(4), padded("THREE"));
+        EXPECT_EQ(s.row(1), padded_row("ONE"));
+        EXPECT_EQ(s.row(2), padded_row("TWO"));
+        EXPECT_EQ(s.row(3), padded_row("`"));
+        EXPECT_EQ(s.row(4), padded_row("THREE"));
     }
     EXPECT_EQ(beeps(), 1u);
 }
@@ -284,12 +279,12 @@ TEST_F(HelpTest, TopicWithoutPageBreaksEndsAtTheNextMarker) {
     run_help();
     const Screen& page = screens[0];
     EXPECT_EQ(page.at(0, 1, 17), "   PELTRA   V1.02");
-    EXPECT_EQ(page.row(1), blank_row);
-    EXPECT_EQ(page.row(2), padded("first"));
-    EXPECT_EQ(page.row(3), padded("second"));
-    EXPECT_EQ(page.row(4), blank_row);
-    EXPECT_EQ(page.row(24), padded("No More HELP on this Topic - Press Any Key to EXIT"));
-    EXPECT_EQ(screens[1].row(1), padded("TOPICS"));
+    EXPECT_EQ(page.row(1), padded_row(""));
+    EXPECT_EQ(page.row(2), padded_row("first"));
+    EXPECT_EQ(page.row(3), padded_row("second"));
+    EXPECT_EQ(page.row(4), padded_row(""));
+    EXPECT_EQ(page.row(24), padded_row("No More HELP on this Topic - Press Any Key to EXIT"));
+    EXPECT_EQ(screens[1].row(1), padded_row("TOPICS"));
     EXPECT_EQ(beeps(), 1u);
 }
 
@@ -314,20 +309,20 @@ TEST_F(HelpTest, ThreePagesForwardAndBack) {
     for (size_t i = 0; i < pages.size(); ++i) {
         const Screen& s = screens[i];
         if (pages[i] < 0) {
-            EXPECT_EQ(s.row(1), padded("TOPICS"));
+            EXPECT_EQ(s.row(1), padded_row("TOPICS"));
             continue;
         }
-        EXPECT_EQ(s.row(2), padded("A page " + std::to_string(pages[i]))) << i;
-        EXPECT_EQ(s.row(3), blank_row) << i;
+        EXPECT_EQ(s.row(2), padded_row("A page " + std::to_string(pages[i]))) << i;
+        EXPECT_EQ(s.row(3), padded_row("")) << i;
         if (pages[i] == 0) {
-            EXPECT_EQ(s.row(24), padded(more + std::string(44, ' ') + exit)) << i;
+            EXPECT_EQ(s.row(24), padded_row(more + std::string(44, ' ') + exit)) << i;
         } else if (pages[i] == 1) {
-            EXPECT_EQ(s.row(24),
-                      padded(more + std::string(9, ' ') + previous + std::string(11, ' ') + exit))
+            EXPECT_EQ(s.row(24), padded_row(more + std::string(9, ' ') + previous +
+                                            std::string(11, ' ') + exit))
                 << i;
         } else {
-            EXPECT_EQ(s.row(24), padded("No More HELP on this Topic - Press Any Key to EXIT" +
-                                        std::string(5, ' ') + previous))
+            EXPECT_EQ(s.row(24), padded_row("No More HELP on this Topic - Press Any Key to EXIT" +
+                                            std::string(5, ' ') + previous))
                 << i;
         }
     }
@@ -341,12 +336,13 @@ TEST_F(HelpTest, PageBreakAsTheLastLineGivesAnEmptyLastPage) {
     press_noting(ordinary_key(' '));
     press_noting(f10);
     run_help();
-    EXPECT_EQ(screens[0].row(2), padded("only"));
+    EXPECT_EQ(screens[0].row(2), padded_row("only"));
     EXPECT_EQ(screens[0].at(24, 0, 21), "Any Key for More HELP");
     for (int r = 1; r < 24; ++r)
-        EXPECT_EQ(screens[1].row(r), blank_row) << r;
-    EXPECT_EQ(screens[1].row(24), padded("No More HELP on this Topic - Press Any Key to EXIT     "
-                                         "<PgUp> for Previous Page"));
+        EXPECT_EQ(screens[1].row(r), padded_row("")) << r;
+    EXPECT_EQ(screens[1].row(24),
+              padded_row("No More HELP on this Topic - Press Any Key to EXIT     "
+                         "<PgUp> for Previous Page"));
 }
 
 TEST_F(HelpTest, TwentyFivePagesToTheEndAndBackToTheStart) {
@@ -363,13 +359,13 @@ TEST_F(HelpTest, TwentyFivePagesToTheEndAndBackToTheStart) {
     ASSERT_EQ(screens.size(), 51u);
     for (size_t i = 0; i < 49; ++i) {
         int page = i <= 24 ? static_cast<int>(i) : 48 - static_cast<int>(i);
-        EXPECT_EQ(screens[i].row(2), padded("A page " + std::to_string(page))) << i;
+        EXPECT_EQ(screens[i].row(2), padded_row("A page " + std::to_string(page))) << i;
     }
     EXPECT_EQ(screens[24].at(24, 0, 10), "No More HE");
     EXPECT_EQ(screens[48].row(24),
-              padded("Any Key for More HELP" + std::string(44, ' ') + "<F10> to Exit"));
-    EXPECT_EQ(screens[49].row(2), padded("A page 0"));
-    EXPECT_EQ(screens[50].row(1), padded("TOPICS"));
+              padded_row("Any Key for More HELP" + std::string(44, ' ') + "<F10> to Exit"));
+    EXPECT_EQ(screens[49].row(2), padded_row("A page 0"));
+    EXPECT_EQ(screens[50].row(1), padded_row("TOPICS"));
     EXPECT_EQ(beeps(), 1u);
 }
 
@@ -387,19 +383,19 @@ TEST_F(HelpTest, LongLinesTabsAndHighBytesStayInTheirRows) {
     run_help();
     const Screen& s = screens[0];
     EXPECT_EQ(s.row(2), eighty);
-    EXPECT_EQ(s.row(3), padded("next"));  // no empty row after an exactly full one
+    EXPECT_EQ(s.row(3), padded_row("next"));  // no empty row after an exactly full one
     EXPECT_EQ(s.row(4), std::string(80, 'h'));
-    EXPECT_EQ(s.row(5), padded(std::string(20, 'H')));
-    EXPECT_EQ(s.row(6), padded("a       b       c"));
+    EXPECT_EQ(s.row(5), padded_row(std::string(20, 'H')));
+    EXPECT_EQ(s.row(6), padded_row("a       b       c"));
     for (int b = 0x80; b <= 0xFF; ++b) {
         int cell = b - 0x80;
         EXPECT_EQ(s.characters[7 + static_cast<size_t>(cell / 80)][static_cast<size_t>(cell % 80)],
                   b);
     }
     EXPECT_EQ(s.row(8).substr(48), std::string(32, ' '));
-    EXPECT_EQ(s.row(9), padded("last"));
+    EXPECT_EQ(s.row(9), padded_row("last"));
     EXPECT_EQ(s.at(0, 1, 17), "   PELTRA   V1.02");
-    EXPECT_EQ(s.row(24), padded("No More HELP on this Topic - Press Any Key to EXIT"));
+    EXPECT_EQ(s.row(24), padded_row("No More HELP on this Topic - Press Any Key to EXIT"));
 }
 
 // The sample help file, split by its own markers: the topic codes and each topic's pages.
@@ -444,11 +440,11 @@ TEST_F(HelpTest, TheSampleHelpFilePagesThroughEveryTopic) {
         for (size_t k = 0; k < t.pages.size(); ++k) {
             const Screen& s = screens[shown++];
             EXPECT_EQ(s.at(0, 1, 17), "   PELTRA   V1.02") << t.code << k;
-            EXPECT_EQ(s.row(1), blank_row) << t.code << k;
+            EXPECT_EQ(s.row(1), padded_row("")) << t.code << k;
             const std::vector<std::string>& page = t.pages[k];
             ASSERT_LE(page.size(), 21u) << t.code << k;
             for (size_t i = 0; i < page.size(); ++i)
-                EXPECT_EQ(s.row(2 + static_cast<int>(i)), padded(page[i])) << t.code << k;
+                EXPECT_EQ(s.row(2 + static_cast<int>(i)), padded_row(page[i])) << t.code << k;
             std::string prompt =
                 k + 1 < t.pages.size() ? "Any Key for More HELP" : "No More HELP on this Topic";
             EXPECT_EQ(s.at(24, 0, prompt.size()), prompt) << t.code << k;
@@ -475,7 +471,7 @@ TEST_F(HelpTest, F1InTerminalModeOpensHelpAndReturnsToTheTerminal) {
         f10);
     terminal_mode();
     EXPECT_EQ(host.keys_left(), 0u);
-    EXPECT_EQ(screens[0].row(1), padded("TOPICS"));
+    EXPECT_EQ(screens[0].row(1), padded_row("TOPICS"));
 }
 
 }  // namespace

@@ -34,10 +34,10 @@ using testing::row_text;
 using testing::screen_shows;
 using testing::ScriptedDevice;
 using testing::text_at;
+using testing::window_left;
+using testing::window_top;
 
 constexpr uint64_t second = 1'000'000;
-constexpr int window_top = 2;
-constexpr int window_left = 1;
 
 // A transfer's state once its file is chosen: the port open with a scripted device on it,
 // and the port window on the screen.

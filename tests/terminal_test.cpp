@@ -26,10 +26,8 @@ using testing::row_text;
 using testing::screen_shows;
 using testing::ScriptedDevice;
 using testing::text_at;
-
-// The port window's interior starts at screen row 2, column 1.
-constexpr int window_top = 2;
-constexpr int window_left = 1;
+using testing::window_left;
+using testing::window_top;
 
 // COM1 open with a scripted device on it and its port window on the screen, as menu
 // option 1 leaves it for terminal_mode.

@@ -19,18 +19,17 @@
 namespace peltra {
 namespace {
 
+using testing::complete;
 using testing::DownloadScenario;
+using testing::first_idle_us;
 using testing::greeting;
 using testing::row_text;
 using testing::ScriptedCorvane;
 using testing::text_at;
+using testing::timeout_message;
 
 const std::string esc = "\x1b";
-const std::string complete = "DownLoad Complete";
 const std::string aborted = "Text Download Aborted by User";
-const std::string timeout_message = "Response Timeout - Operation Cancelled";
-// A wait for a reply may spend one idle moment before it reads the clock for its start.
-constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
 
 // An expected conversation with the wait before each byte marked in front of it:
 //   (nothing)  the previous byte's echo was awaited, and no more;
@@ -170,16 +169,7 @@ TEST(TextDownload, FailedMatchesAreNotAwaited) {
 
 TEST(TextDownload, BlockConversationScreenAndPortWindow) {
     DownloadScenario s;
-    std::string title_row, title_colours;
-    s.host.press_when(
-        [&] {
-            title_row = row_text(2);
-            for (int c = 0; c < 80; ++c)
-                title_colours.push_back(testing::attribute_at(2, c) == 0x0F ? 'W' : '.');
-            return true;
-        },
-        ordinary_key('P'));
-    s.type_file_name("ROG.CVX");
+    s.type_file_name_noting_title("PROG.CVX");
     std::string status_rows;
     s.press_when_settled(complete, extended_key(scan::f10), [&] {
         if (status_rows.empty() && s.conversation().size() > 0)
@@ -188,8 +178,8 @@ TEST(TextDownload, BlockConversationScreenAndPortWindow) {
     testing::write_file("PROG.CVX", "BTN 12:AB\nC\n\nBTN 3:D\n\n");
     download_text_file();
 
-    EXPECT_EQ(title_row.substr(22, 35), "DownLoad a Text File to the Corvane");
-    EXPECT_EQ(title_colours, std::string(22, '.') + std::string(40, 'W') + std::string(18, '.'));
+    EXPECT_EQ(s.title_row.substr(22, 35), "DownLoad a Text File to the Corvane");
+    EXPECT_EQ(s.title_colours, std::string(22, '.') + std::string(40, 'W') + std::string(18, '.'));
 
     expect_conversation(s, esc + "^B12=AB\r|C\r|\r*" + esc + "^B3=D\r|\r");
     EXPECT_GE(closing_delay(s, complete), ScriptedCorvane::storing_delay_us);

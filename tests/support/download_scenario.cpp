@@ -135,6 +135,18 @@ void DownloadScenario::type_file_name(const std::string& name) {
     host.type(name + "\r");
 }
 
+void DownloadScenario::type_file_name_noting_title(const std::string& name) {
+    host.press_when(
+        [this] {
+            title_row = row_text(2);
+            for (int c = 0; c < 80; ++c)
+                title_colours.push_back(attribute_at(2, c) == 0x0F ? 'W' : '.');
+            return true;
+        },
+        ordinary_key(static_cast<uint8_t>(name[0])));
+    type_file_name(name.substr(1));
+}
+
 void DownloadScenario::press_when_settled(const std::string& text, BiosKey key,
                                           std::function<void()> observe) {
     host.press_when(

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/idle.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
 
@@ -60,6 +61,12 @@ class ScriptedCorvane : public FarEnd {
     ScriptedDevice out_;
 };
 
+// The closing messages every download shares.
+inline const std::string complete = "DownLoad Complete";
+inline const std::string timeout_message = "Response Timeout - Operation Cancelled";
+// A wait for a reply may spend one idle moment before it reads the clock for its start.
+constexpr uint64_t first_idle_us = (idle_wait_ms + 10) * 1000ull;
+
 class DownloadScenario {
   public:
     DownloadScenario();
@@ -70,6 +77,10 @@ class DownloadScenario {
 
     // The name typed at the file prompt, then Enter.
     void type_file_name(const std::string& name);
+    // The same, noting the title row as the program asks for the name's first key: its
+    // text in title_row, and in title_colours a 'W' for each bright white cell, '.' for others.
+    void type_file_name_noting_title(const std::string& name);
+    std::string title_row, title_colours;
     // Presses key once text is on row 23 (where a transfer shows its closing and time-out
     // messages) and the program has gone on waiting for a moment, so that a discard of the
     // keys typed earlier cannot take it. observe, when given, runs at every look at the

@@ -174,6 +174,10 @@ void FakeHost::tone(int frequency_hz, int ticks) {
     tones.push_back({frequency_hz, ticks, now_us_});
 }
 
+std::string padded_row(const std::string& text) {
+    return text + std::string(screen_columns - text.size(), ' ');
+}
+
 std::string row_text(int row) {
     std::string text;
     for (int c = 0; c < screen_columns; ++c)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/keyboard.h"
 
 namespace peltra::testing {
 
@@ -121,11 +122,18 @@ class FakeHost : public Host {
     FakePort ports_[2];
 };
 
+// The function keys most scenarios press: help, capture, and the way out.
+inline const BiosKey f1 = extended_key(scan::f1);
+inline const BiosKey f5 = extended_key(scan::f5);
+inline const BiosKey f10 = extended_key(scan::f10);
+
 // What the program sends first to wake the device.
 inline const std::string greeting = "\r\x1b\r";
 
 // Screen inspection.
 std::string row_text(int row);
+// text and then blanks to the end of a screen row.
+std::string padded_row(const std::string& text);
 std::string screen_text();
 bool screen_shows(const std::string& text);
 uint8_t attribute_at(int row, int column);

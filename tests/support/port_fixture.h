@@ -13,6 +13,10 @@
 
 namespace peltra::testing {
 
+// The port window's interior starts at screen row 2, column 1.
+constexpr int window_top = 2;
+constexpr int window_left = 1;
+
 // Makes port the active one and opens it, far_end on its line, on a serial buffer kept for
 // the whole run. False when it does not open.
 bool open_fake_port(FakeHost& host, int port, FarEnd& far_end);

@@ -8,11 +8,6 @@ namespace {
 
 constexpr char none[] = "<no screen noted>";
 
-std::string trimmed(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
-
 std::string joined(const std::vector<std::string>& rows) {
     std::string text;
     for (const std::string& row : rows)
@@ -28,6 +23,11 @@ std::vector<std::string> screen_rows_now() {
 }
 
 }  // namespace
+
+std::string trimmed(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
 
 std::string trimmed_screen() {
     return joined(screen_rows_now());

@@ -14,6 +14,8 @@
 
 namespace peltra::testing {
 
+// text without its trailing blanks.
+std::string trimmed(std::string text);
 // The screen as it stands now.
 std::string trimmed_screen();
 // The expected screen: {row, text} for the rows that hold text, every other row blank.

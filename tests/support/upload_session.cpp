@@ -98,8 +98,14 @@ void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot,
         key);
 }
 
+void leave_download(FakeHost& host) {
+    press_after_transfer(host, f10, nullptr, [] {
+        return row_text(23).find("DownLoad Complete") != std::string::npos;
+    });
+}
+
 std::string message_row(const std::string& text) {
-    return " " + text + std::string(79 - text.size(), ' ');
+    return padded_row(" " + text);
 }
 
 void UploadTest::type_noting(ScreenShot& shot, const std::string& text) {
@@ -113,7 +119,7 @@ void UploadTest::type_noting(ScreenShot& shot, const std::string& text) {
 }
 
 void UploadTest::leave_at_end(const std::string& shown_at_end) {
-    press_after_transfer(host, f10(), &end_screen,
+    press_after_transfer(host, f10, &end_screen,
                          [shown_at_end] { return screen_shows(shown_at_end); });
 }
 

@@ -65,9 +65,8 @@ struct ScreenShot {
 void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot = nullptr,
                           std::function<bool()> ready = {});
 
-inline BiosKey f10() {
-    return extended_key(scan::f10);
-}
+// F10 once a download's closing message is on row 23; terminal mode takes it.
+void leave_download(FakeHost& host);
 
 // Row 23 holding a closing message from column 1.
 std::string message_row(const std::string& text);
