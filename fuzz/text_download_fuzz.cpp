@@ -31,12 +31,6 @@ constexpr uint8_t never = 255;
 
 // The model at 4800 baud, which stops answering (and hears nothing more) once it has
 // received silent_from bytes.
-corvane::DeviceOptions at_4800_baud() {
-    corvane::DeviceOptions options;
-    options.line_baud = 4800;
-    return options;
-}
-
 class FallingSilent : public peltra::testing::FarEnd {
   public:
     explicit FallingSilent(size_t silent_from) : silent_from_(silent_from) {}
@@ -54,7 +48,7 @@ class FallingSilent : public peltra::testing::FarEnd {
     bool silent() const { return received_ >= silent_from_; }
     size_t silent_from_;
     size_t received_ = 0;
-    DeviceFarEnd model_{at_4800_baud()};
+    DeviceFarEnd model_{corvane::DeviceOptions{.line_baud = 4800}};
 };
 
 void fail(const char* what, size_t value, size_t limit) {

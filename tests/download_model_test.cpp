@@ -22,23 +22,17 @@ using testing::DownloadScenario;
 using testing::row_text;
 using testing::screen_shows;
 
-// The model answers at the line's own speed, as the device does at 4800 baud.
-corvane::DeviceOptions at_4800_baud() {
-    corvane::DeviceOptions options;
-    options.line_baud = 4800;
-    return options;
-}
-
 struct ModelDownload {
     DownloadScenario s;
-    DeviceFarEnd model{at_4800_baud()};
+    // The model answers at the line's own speed, as the device does at 4800 baud.
+    DeviceFarEnd model{corvane::DeviceOptions{.line_baud = 4800}};
 
     ModelDownload() { s.host.port(1).far_end = &model; }
 
     // Downloads the file with the given transfer, to its closing message.
     void run(const std::string& name, void (*transfer)()) {
         s.type_file_name(name);
-        s.press_when_settled("DownLoad Complete", extended_key(scan::f10));
+        s.press_when_settled(testing::complete, extended_key(scan::f10));
         transfer();
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
