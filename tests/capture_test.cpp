@@ -21,6 +21,7 @@ namespace peltra {
 namespace {
 
 using testing::attribute_at;
+using testing::bright_white;
 using testing::DeviceFarEnd;
 using testing::expect_terminal_key_row;
 using testing::f1;
@@ -33,10 +34,8 @@ using testing::screen_shows;
 using testing::ScriptedDevice;
 using testing::TempDirectory;
 using testing::text_at;
+using testing::window_colours;
 using testing::write_file;
-
-constexpr uint8_t grey = 0x07;
-constexpr uint8_t bright_white = 0x0F;
 
 // Where the window shows text (the interior starts at row 2, column 1); -1 when it does not.
 int window_row_of(const std::string& text) {
@@ -179,7 +178,7 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
             EXPECT_EQ(text_at(0, 1, 17), "   PELTRA   V1.02");
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);  // the port window is back
             EXPECT_FALSE(cursor_hidden());
-            EXPECT_EQ(colour_of("BEFORE"), grey);
+            EXPECT_EQ(colour_of("BEFORE"), window_colours);
             return true;
         },
         ordinary_key('d'));
@@ -188,9 +187,9 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
     host.press_when(
         [] {
             if (!screen_shows("AFTER")) return false;
-            EXPECT_EQ(colour_of("BEFORE"), grey);
+            EXPECT_EQ(colour_of("BEFORE"), window_colours);
             EXPECT_EQ(colour_of("DURING"), bright_white);
-            EXPECT_EQ(colour_of("AFTER"), grey);
+            EXPECT_EQ(colour_of("AFTER"), window_colours);
             EXPECT_EQ(row_text(23), std::string(80, ' '));
             expect_terminal_key_row();
             return true;
@@ -236,7 +235,7 @@ TEST_F(CaptureTest, NoFileChosenReturnsToTheTerminal) {
     host.press_when(
         [] {
             if (!screen_shows("GREY")) return false;
-            EXPECT_EQ(colour_of("GREY"), grey);
+            EXPECT_EQ(colour_of("GREY"), window_colours);
             return true;
         },
         f10);
@@ -287,7 +286,7 @@ TEST_F(FullDiskTest, FailedWriteStopsTheCaptureAtOnce) {
     host.press_when(
         [] {
             if (!screen_shows("HELLO")) return false;
-            EXPECT_EQ(colour_of("HELLO"), grey);
+            EXPECT_EQ(colour_of("HELLO"), window_colours);
             EXPECT_EQ(text_at(23, 1, 11), "Write Error");  // until the screen is redrawn
             return true;
         },

@@ -127,6 +127,10 @@ inline const BiosKey f1 = extended_key(scan::f1);
 inline const BiosKey f5 = extended_key(scan::f5);
 inline const BiosKey f10 = extended_key(scan::f10);
 
+// The colours of titles and of the text in a port window.
+constexpr uint8_t bright_white = 0x0F;
+constexpr uint8_t window_colours = 0x07;
+
 // What the program sends first to wake the device.
 inline const std::string greeting = "\r\x1b\r";
 

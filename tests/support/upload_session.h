@@ -92,8 +92,4 @@ struct WithUploadCorvane : Fixture {
     WithUploadCorvane() { open_com1(this->host, device.line); }
 };
 
-// The colours of an upload's title and of its port window.
-constexpr uint8_t bright_white = 0x0F;
-constexpr uint8_t window_colours = 0x07;
-
 }  // namespace peltra::testing
