@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "frame/program_state.h"
 #include "help/help_menu.h"
 #include "platform/keyboard.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "corvane/device.h"
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
-#include "shell/program_state.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"

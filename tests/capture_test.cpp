@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 
 namespace peltra {

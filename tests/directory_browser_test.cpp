@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/screen_snapshot.h"
 #include "support/temp_directory.h"

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "corvane/intel_hex.h"
+#include "frame/program_state.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"
 

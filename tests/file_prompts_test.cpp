@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "files/directory_browser.h"
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/screen_snapshot.h"
 #include "support/temp_directory.h"

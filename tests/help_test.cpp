@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "help/help_menu.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"
-#include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
 
 namespace peltra {

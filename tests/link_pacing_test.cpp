@@ -1,4 +1,4 @@
-#include "transfer/link_pacing.h"
+#include "link/link_pacing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,19 +12,19 @@
 #include <memory>
 #include <vector>
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/text_file.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
-#include "terminal/port_io.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 namespace {

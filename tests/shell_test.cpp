@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
 

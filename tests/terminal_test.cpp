@@ -2,17 +2,17 @@
 
 #include <vector>
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
-#include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
 
 namespace peltra {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/program_state.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"
 

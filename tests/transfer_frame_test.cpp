@@ -1,18 +1,18 @@
-#include "transfer/transfer_frame.h"
+#include "link/transfer_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <vector>
 
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "frame/frame.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
 
 namespace peltra {
 

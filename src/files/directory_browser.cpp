@@ -3,14 +3,14 @@
 #include <string>
 
 #include "files/console_line.h"
-#include "files/default_directory.h"
+#include "frame/default_directory.h"
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/directory_search.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
 
 namespace peltra {
 

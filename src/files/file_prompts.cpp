@@ -4,14 +4,14 @@
 #include <cstring>
 
 #include "files/console_line.h"
-#include "files/default_directory.h"
 #include "files/directory_browser.h"
+#include "frame/default_directory.h"
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
 
 namespace peltra {
 

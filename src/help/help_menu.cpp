@@ -1,14 +1,14 @@
 #include "help/help_menu.h"
 
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "help/help_pager.h"
 #include "help/help_text.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
+#include "frame/frame.h"
 #include "help/help_text.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
 
 namespace peltra {
 

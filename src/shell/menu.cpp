@@ -1,12 +1,12 @@
 #include "shell/menu.h"
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
 #include "transfer/transfers.h"
 

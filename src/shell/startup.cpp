@@ -2,13 +2,13 @@
 
 #include <memory>
 
+#include "frame/frame.h"
+#include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
-#include "shell/program_state.h"
 
 namespace peltra {
 

@@ -1,11 +1,11 @@
 #include "terminal/terminal_mode.h"
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "help/help_menu.h"
 #include "platform/keyboard.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
 #include "terminal/capture.h"
-#include "terminal/port_io.h"
 
 namespace peltra {
 

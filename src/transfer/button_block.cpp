@@ -1,8 +1,8 @@
-#include "terminal/port_io.h"
+#include "frame/port_io.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "transfer/button_program.h"
-#include "transfer/control_bytes.h"
-#include "transfer/link_pacing.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "files/console_line.h"
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
 #include "platform/console.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
-#include "transfer/control_bytes.h"
-#include "transfer/link_pacing.h"
 #include "transfer/upload_file.h"
 
 namespace peltra {

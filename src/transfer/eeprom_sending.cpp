@@ -4,12 +4,12 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "frame/port_io.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
-#include "terminal/port_io.h"
-#include "transfer/control_bytes.h"
-#include "transfer/link_pacing.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

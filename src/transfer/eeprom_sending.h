@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "link/transfer_frame.h"
 #include "transfer/file_characters.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

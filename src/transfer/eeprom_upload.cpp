@@ -1,14 +1,14 @@
 #include <cstdio>
 
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
-#include "transfer/control_bytes.h"
-#include "transfer/link_pacing.h"
-#include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
 #include "transfer/upload_file.h"
 

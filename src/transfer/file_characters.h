@@ -1,8 +1,8 @@
 // current_file read one character at a time for a download.
 #pragma once
 
+#include "frame/program_state.h"
 #include "platform/text_file.h"
-#include "shell/program_state.h"
 
 namespace peltra {
 

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 
-#include "terminal/port_io.h"
-#include "transfer/transfer_frame.h"
+#include "frame/port_io.h"
+#include "link/transfer_frame.h"
 
 namespace peltra {
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "terminal/port_io.h"
+#include "frame/port_io.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
 #include "transfer/button_program.h"
-#include "transfer/control_bytes.h"
-#include "transfer/link_pacing.h"
 
 namespace peltra {
 

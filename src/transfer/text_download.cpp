@@ -1,10 +1,10 @@
+#include "frame/frame.h"
+#include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
-#include "shell/frame.h"
 #include "transfer/button_program.h"
 #include "transfer/keyword_match.h"
-#include "transfer/link_pacing.h"
-#include "transfer/transfer_frame.h"
 #include "transfer/transfers.h"
 
 namespace peltra {

@@ -1,13 +1,13 @@
 #include "transfer/upload_file.h"
 
-#include "files/default_directory.h"
+#include "frame/default_directory.h"
+#include "frame/program_state.h"
+#include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
-#include "transfer/link_pacing.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "transfer/control_bytes.h"
+#include "link/control_bytes.h"
 
 namespace peltra {
 

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "corvane/intel_hex.h"
+#include "frame/program_state.h"
+#include "link/control_bytes.h"
 #include "platform/idle.h"
 #include "platform/keyboard.h"
-#include "shell/program_state.h"
 #include "support/port_fixture.h"
-#include "transfer/control_bytes.h"
 
 namespace peltra::testing {
 

@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
+#include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
 
 namespace peltra::testing {
 

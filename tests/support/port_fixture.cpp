@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "frame/frame.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
 #include "shell/menu.h"
 
 namespace peltra::testing {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "shell/program_state.h"
+#include "frame/program_state.h"
 #include "support/fake_host.h"
 
 namespace peltra::testing {

@@ -1,4 +1,4 @@
-#include "files/default_directory.h"
+#include "frame/default_directory.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/program_state.h"
+#include "frame/program_state.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "terminal/port_io.h"
+#include "frame/port_io.h"
 
+#include "frame/program_state.h"
 #include "platform/serial.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
 
 namespace peltra {
 

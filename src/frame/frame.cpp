@@ -1,12 +1,12 @@
-#include "shell/frame.h"
+#include "frame/frame.h"
 
+#include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
 
 namespace peltra {
 

@@ -2,9 +2,9 @@
 
 #include "files/directory_browser.h"
 #include "files/file_prompts.h"
+#include "frame/program_state.h"
+#include "link/transfer_frame.h"
 #include "platform/text_file.h"
-#include "shell/program_state.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 

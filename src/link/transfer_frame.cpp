@@ -1,18 +1,18 @@
-#include "transfer/transfer_frame.h"
+#include "link/transfer_frame.h"
 
 #include <cstdint>
 
-#include "files/default_directory.h"
+#include "frame/default_directory.h"
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/link_pacing.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
 #include "platform/windows.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
 #include "terminal/terminal_mode.h"
-#include "transfer/link_pacing.h"
 
 namespace peltra {
 

@@ -1,17 +1,17 @@
-#include "transfer/link_pacing.h"
+#include "link/link_pacing.h"
 
 #include <string>
 
-#include "files/default_directory.h"
+#include "frame/default_directory.h"
+#include "frame/frame.h"
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/control_bytes.h"
+#include "link/transfer_frame.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
-#include "shell/frame.h"
-#include "shell/program_state.h"
-#include "terminal/port_io.h"
-#include "transfer/control_bytes.h"
-#include "transfer/transfer_frame.h"
 
 namespace peltra {
 
