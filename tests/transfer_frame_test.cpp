@@ -15,6 +15,7 @@
 #include "shell/menu.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
+#include "transfer/hand_over.h"
 
 namespace peltra {
 namespace {

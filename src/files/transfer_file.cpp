@@ -1,9 +1,10 @@
+#include "files/transfer_file.h"
+
 #include <cstdio>
 
 #include "files/directory_browser.h"
 #include "files/file_prompts.h"
 #include "frame/program_state.h"
-#include "link/transfer_frame.h"
 #include "platform/text_file.h"
 
 namespace peltra {

@@ -12,7 +12,6 @@
 #include "platform/screen.h"
 #include "platform/text_file.h"
 #include "platform/windows.h"
-#include "terminal/terminal_mode.h"
 
 namespace peltra {
 
@@ -41,15 +40,6 @@ bool abort_key_pressed() {
     uint16_t scan_code, code;
     if (!key_waiting(character, scan_code)) return false;
     return read_key(code) == 0 && code == scan::f10;
-}
-
-void enter_terminal_after_transfer(bool blank_row24_start) {
-    draw_key_hints();
-    discard_keys();
-    poll_until_key_waiting();  // the key is the first one the terminal handles
-    blank_cells(23, 0, 80);
-    if (blank_row24_start) blank_cells(24, 0, 40);
-    terminal_mode();
 }
 
 void write_window_bytes(const char* bytes) {

@@ -1,5 +1,6 @@
 #include "terminal/capture.h"
 
+#include "files/transfer_file.h"
 #include "frame/default_directory.h"
 #include "frame/frame.h"
 #include "frame/port_io.h"

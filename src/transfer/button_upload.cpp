@@ -1,3 +1,4 @@
+#include "files/transfer_file.h"
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
@@ -6,6 +7,7 @@
 #include "link/transfer_frame.h"
 #include "platform/screen.h"
 #include "transfer/button_choice.h"
+#include "transfer/hand_over.h"
 #include "transfer/transfers.h"
 #include "transfer/upload_file.h"
 

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "files/transfer_file.h"
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
@@ -9,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
+#include "transfer/hand_over.h"
 #include "transfer/transfers.h"
 #include "transfer/upload_file.h"
 

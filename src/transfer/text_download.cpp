@@ -1,9 +1,11 @@
+#include "files/transfer_file.h"
 #include "frame/frame.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "transfer/button_program.h"
+#include "transfer/hand_over.h"
 #include "transfer/keyword_match.h"
 #include "transfer/transfers.h"
 
