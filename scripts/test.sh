@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Runs every test: the unit and scenario suite, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the end-to-end suite in tmux against corvane-sim (with the
-# fault, abuse and install tests), and each fuzz target for a few seconds
-# ($PELTRA_FUZZ_SECONDS, default 15).
+# Runs every test: the check of the layers' includes, the unit and scenario suite, the same
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end suite in tmux
+# against corvane-sim (with the fault, abuse and install tests), and each fuzz target for a
+# few seconds ($PELTRA_FUZZ_SECONDS, default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+# Before anything is built: no folder of src/ includes one above it or beside it.
+scripts/check_layers.py
 
 jobs=$(nproc)
 build() {  # build DIR [cmake options...]

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The layer check run on small source trees: what it lets through and what it names."""
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = pathlib.Path(__file__).resolve().parent / "check_layers.py"
+
+
+def run_check(files):
+    """Writes files ({path under src/: text}) into a fresh tree and runs the check on it."""
+    with tempfile.TemporaryDirectory() as top:
+        src = pathlib.Path(top) / "src"
+        for name, text in files.items():
+            path = src / name
+            path.parent.mkdir(parents=True, exist_ok=True)
+            path.write_text(text)
+        done = subprocess.run([sys.executable, str(CHECK), str(src)], capture_output=True,
+                              text=True)
+        return done.returncode, done.stdout.splitlines()
+
+
+HEADERS = {
+    "platform/screen.h": "",
+    "frame/frame.h": "",
+    "link/link_pacing.h": "",
+    "files/file_prompts.h": "",
+    "help/help_menu.h": "",
+    "terminal/terminal_mode.h": "",
+    "transfer/transfers.h": "",
+    "shell/startup.h": "",
+}
+
+
+class LayerCheckTest(unittest.TestCase):
+    def test_includes_downwards_and_within_a_folder_pass(self):
+        rc, out = run_check(HEADERS | {
+            "frame/frame.cpp": '#include "frame/frame.h"\n#include "platform/screen.h"\n',
+            "help/help_menu.cpp": '#include "help_menu.h"\n#include <cstdio>\n'
+                                  '#include "link/link_pacing.h"\n',
+            "transfer/transfers.cpp": '#include "terminal/terminal_mode.h"\n'
+                                      '#include "files/file_prompts.h"\n'
+                                      '#include "platform/screen.h"\n',
+            "main.cpp": '#include "shell/startup.h"\n#include "platform/screen.h"\n',
+        })
+        self.assertEqual((rc, out), (0, []))
+
+    def test_each_include_against_the_order_is_named_with_its_line(self):
+        cases = [
+            ("terminal/capture.cpp", '#include "transfer/transfers.h"\n',
+             "src/terminal/capture.cpp:1: terminal may not include transfer/transfers.h"),
+            ("platform/screen.cpp", '\n#include "frame/frame.h"\n',
+             "src/platform/screen.cpp:2: platform may not include frame/frame.h"),
+            ("files/browser.cpp", '#include "help/help_menu.h"\n',  # beside, not below
+             "src/files/browser.cpp:1: files may not include help/help_menu.h"),
+            ("link/link_pacing.cpp", '#include "main.cpp"\n',
+             "src/link/link_pacing.cpp:1: link may not include main.cpp"),
+            ("frame/frame.cpp", '#include "extras/more.h"\n',
+             "src/frame/frame.cpp:1: frame may not include extras/more.h: "
+             "extras has no place in the order of layers"),
+            ("frame/frame.cpp", '#include "../../sim/corvane/device.h"\n',
+             "src/frame/frame.cpp:1: frame may not include ../../sim/corvane/device.h: "
+             "it is not part of src/"),
+            ("extras/more.cpp", '#include "platform/screen.h"\n',
+             "src/extras/more.cpp: extras has no place in the order of layers"),
+        ]
+        for name, text, fault in cases:
+            with self.subTest(name=name, text=text):
+                rc, out = run_check(HEADERS | {name: text})
+                self.assertEqual((rc, out), (1, [fault]))
+
+    def test_every_fault_of_a_file_is_named(self):
+        rc, out = run_check(HEADERS | {
+            "help/help_pager.cpp": '#include "help/help_menu.h"\n#include "shell/startup.h"\n'
+                                   '#include "link/link_pacing.h"\n'
+                                   '#include "terminal/terminal_mode.h"\n',
+        })
+        self.assertEqual(rc, 1)
+        self.assertEqual(out, ["src/help/help_pager.cpp:2: help may not include shell/startup.h",
+                               "src/help/help_pager.cpp:4: help may not include "
+                               "terminal/terminal_mode.h"])
+
+
+if __name__ == "__main__":
+    unittest.main()
