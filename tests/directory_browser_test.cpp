@@ -13,9 +13,11 @@
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
+#include "support/download_scenario.h"
 #include "support/fake_host.h"
 #include "support/screen_snapshot.h"
 #include "support/temp_directory.h"
+#include "transfer/transfers.h"
 
 namespace peltra {
 namespace {
@@ -66,7 +68,7 @@ TEST_F(DirectoryBrowserTest, FortyNamesFillOnePageWithoutThePagingPrompt) {
 
 TEST_F(DirectoryBrowserTest, TheFortyFirstNameComesAloneOnAClearedPageAfterAKey) {
     make_files(41);
-    note_then_press(extended_key(scan::f10));  // every key only continues
+    note_then_press(ordinary_key(' '));
     directory_browser(true);
     EXPECT_EQ(noted.row(0, 16), std::string(50, ' ') + "Press any Key for More ...");
     EXPECT_EQ(noted.row(0, 14).substr(64), "NAME040.CVX");
@@ -76,6 +78,40 @@ TEST_F(DirectoryBrowserTest, TheFortyFirstNameComesAloneOnAClearedPageAfterAKey)
     for (int row = 8; row <= 14; ++row)
         EXPECT_EQ(row_text(row), padded_row("")) << row;
     EXPECT_EQ(row_text(16), padded_row(""));
+}
+
+// 81 names: two pauses. The key at the first either ends the listing on its first page or
+// turns to the second, where "ab", typed ahead, turns to the third with 'a'. Whatever is
+// left of the keys typed at the pauses is gone when the browser returns.
+TEST_F(DirectoryBrowserTest, F10OrEscAtThePauseEndsTheListingAndNoKeyIsLeft) {
+    make_files(81);
+    struct Case {
+        const char* what;
+        BiosKey key;
+        const char *first_name, *last_name;  // at window row 0 column 3, row 7 column 63
+    };
+    const Case cases[] = {
+        {"F10", extended_key(scan::f10), "NAME001.CVX", "NAME040.CVX"},
+        {"Esc", ordinary_key(27), "NAME001.CVX", "NAME040.CVX"},
+        {"D, the number of F10", ordinary_key('D'), "NAME081.CVX", ""},
+        {"PgDn", extended_key(scan::page_down), "NAME081.CVX", ""},
+    };
+    for (const Case& c : cases) {
+        host.press_when_shown("Press any Key for More", c.key);
+        host.type("ab");
+        directory_browser(true);
+        EXPECT_EQ(name_at(0, 3), c.first_name) << c.what;
+        EXPECT_EQ(name_at(7, 63), c.last_name) << c.what;
+        EXPECT_EQ(row_text(16), padded_row("")) << c.what;
+        EXPECT_EQ(host.keys_left(), 0u) << c.what;
+    }
+}
+
+TEST_F(DirectoryBrowserTest, KeysTypedAheadOfAListingWithoutPauseAreKept) {
+    make_files(40);
+    host.type("ab");
+    directory_browser(true);
+    EXPECT_EQ(host.keys_left(), 2u) << "a name typed while one page was drawn";
 }
 
 TEST_F(DirectoryBrowserTest, OnlyOrdinaryFilesOfTheExtensionAreListed) {
@@ -187,6 +223,39 @@ TEST_F(DirectoryBrowserTest, ALongDirectoryIsShortenedAtItsFrontInEveryRow) {
               " Directory File Spec: ..." + (path + "*.CVX").substr(path.size() + 5 - 53) + "  ");
     EXPECT_EQ(row_text(6), padded_row("")) << "nothing ran on into row 6";
     EXPECT_EQ(name_at(0, 3), "DEEP.CVX");
+}
+
+// A download from a directory of 5,000 button programs: F10 at the first pause of the
+// listing leads to the file prompt, and the keys typed after it are not in the name.
+TEST(LongListing, F10AtThePauseLeadsADownloadToItsFilePrompt) {
+    testing::DownloadScenario s;
+    for (int i = 1; i <= 5000; ++i) {
+        char name[16];
+        snprintf(name, sizeof name, "F%04d.CVX", i);
+        write_file(name, "");
+    }
+    write_file("PROG.CVX", "BTN 7:\n\n");
+    s.host.press_when_shown("Press any Key for More", testing::f10);
+    s.host.type("xyz");
+    std::string first_row, pause_row;
+    s.host.press_when(
+        [&] {
+            if (!testing::screen_shows("Enter File Name :")) return false;
+            first_row = trimmed(row_text(7));
+            pause_row = row_text(16);
+            return true;
+        },
+        ordinary_key('P'));
+    s.type_file_name("ROG.CVX");
+    s.press_when_settled(testing::complete, testing::f10);
+    download_text_file();
+    EXPECT_EQ(first_row,
+              "    F0001.CVX      F0002.CVX      F0003.CVX      F0004.CVX      F0005.CVX");
+    EXPECT_EQ(pause_row, padded_row(""));
+    EXPECT_EQ(s.conversation(),
+              "\x1b"
+              "B7=\r\r");
+    EXPECT_EQ(s.host.keys_left(), 0u);
 }
 
 }  // namespace

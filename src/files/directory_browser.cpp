@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/directory_search.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
 
@@ -16,6 +17,7 @@ namespace peltra {
 
 namespace {
 
+constexpr uint16_t escape = 27;
 constexpr int last_window_row = 7;
 constexpr int first_column = 3;
 constexpr int column_step = 15;
@@ -68,13 +70,17 @@ void clear_browser_window() {
     scroll_window(0, -1, -1, false);
 }
 
-// The paging prompt: any key goes on to a cleared window.
-void next_page() {
+// The paging prompt. A directory of thousands of files would hold the user for hundreds
+// of pages on every transfer: F10 or Esc ends the listing there, with its page left on
+// the screen; any other key goes on to a cleared window. False when the listing ends.
+bool next_page() {
     write_at(16, 50, "Press any Key for More ...");
     uint16_t code;
-    wait_key_polling(code);
+    bool ordinary = wait_key_polling(code) == 1;
     blank_cells(16, 50, 30);
+    if (ordinary ? code == escape : code == scan::f10) return false;
     clear_browser_window();
+    return true;
 }
 
 void list_files(const std::string& file_spec) {
@@ -84,6 +90,7 @@ void list_files(const std::string& file_spec) {
         return;
     }
     int row = 0, column = first_column;
+    bool paged = false;
     write_name(row, column, file_entry.name);
     while (find_next_file(file_entry) == search_found) {
         column += column_step;
@@ -92,12 +99,16 @@ void list_files(const std::string& file_spec) {
             ++row;
         }
         if (row > last_window_row) {
-            next_page();
+            paged = true;
+            if (!next_page()) break;
             row = 0;
             column = first_column;
         }
         write_name(row, column, file_entry.name);
     }
+    // Keys pressed to turn the pages, and any pressed once more than needed, are answers to
+    // the paging prompt: none may become the first letters of the file name asked next.
+    if (paged) discard_keys();
 }
 
 }  // namespace
