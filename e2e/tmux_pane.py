@@ -40,6 +40,11 @@ class Pane:
                 literal = key[:-1] + "\\;" if key.endswith(";") else key
                 self._tmux("send-keys", "-l", literal)
 
+    def keys_at_once(self, *names):
+        """Sends tmux key names (Space, a, F10, ...) in one command, so that they reach the
+        program together, as keys typed in one breath."""
+        self._tmux("send-keys", *names)
+
     def text(self):
         # -N keeps the blanks at the end of a row, such as the one that ends a prompt.
         return self._tmux("capture-pane", "-p", "-N").stdout.split("\n")

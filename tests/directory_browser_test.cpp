@@ -181,6 +181,32 @@ TEST_F(DirectoryBrowserTest, TheExtensionEchoesAfterTheQuestionsDot) {
     EXPECT_EQ(name_at(0, 3), "X.CVE");
 }
 
+// A folder "dé" (UTF-8 on Linux) and what the user types (CP437 on the screen, \x82 for é).
+TEST_F(DirectoryBrowserTest, FoldersAndExtensionsOutsideAsciiShowAndListAsTyped) {
+    testing::make_directory("d\xC3\xA9");
+    write_file("d\xC3\xA9/x.\xC3\xA9", "");
+    write_file("d\xC3\xA9/y.CVX", "");
+    struct Case {
+        const char* what;
+        const char* working;  // the working directory, below the test's
+        std::string typed, spec, listed;
+    };
+    const Case cases[] = {
+        {"the default folder, a typed extension", "d\xC3\xA9", "\r\x82\r",
+         directory.path() + "/d\x82/*.\x82", "x.\x82"},
+        {"a typed folder, the default extension", ".", "d\x82\r\r", "d\x82/*.CVX", "y.CVX"},
+        {"both typed", ".", "d\x82\r\x82\r", "d\x82/*.\x82", "x.\x82"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chdir(c.working), 0);
+        host.type(c.typed);
+        directory_browser(false);
+        ASSERT_EQ(chdir(directory.path().c_str()), 0);
+        EXPECT_EQ(trimmed(row_text(5)), " Directory File Spec: " + c.spec) << c.what;
+        EXPECT_EQ(name_at(0, 3), c.listed) << c.what;
+    }
+}
+
 TEST_F(DirectoryBrowserTest, NoFilesFoundForNoMatchAndForAMissingDirectory) {
     for (const char* typed : {"\rZZZ\r", "nowhere\r\r", "/proc/nowhere/at/all\r\r"}) {
         host.type(typed);

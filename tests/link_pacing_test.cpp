@@ -25,6 +25,7 @@
 #include "shell/menu.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
+#include "support/temp_directory.h"
 
 namespace peltra {
 namespace {
@@ -323,6 +324,30 @@ TEST(ShowFilePath, AtTheRootNoSecondSeparator) {
     InDirectory in("/");
     std::snprintf(selected_file_name, selected_file_name_size, "PROG.CVX");
     EXPECT_EQ(path_shown_at(23, 20), "/PROG.CVX");
+}
+
+// Folders are Linux names (UTF-8), typed names are the screen's CP437: each part shows in
+// CP437, as the browser shows names, '?' for a character the code page lacks.
+TEST(ShowFilePath, FoldersOutsideAsciiShowAsNamesDo) {
+    struct Case {
+        const char* what;
+        std::string folder, typed, shown;
+    };
+    const Case cases[] = {
+        {"\"d\xC3\xA9\" and a typed \"\x82\"", "d\xC3\xA9", "\x82.CVC", "/d\x82/\x82.CVC"},
+        {"an ASCII name", "d\xC3\xA9", "PROG.CVX", "/d\x82/PROG.CVX"},
+        {"a euro sign", "eur\xE2\x82\xAC", "\x82.CVC", "/eur?/\x82.CVC"},
+        {"a typed folder below", "d\xC3\xA9", "\x82/A.CVC", "/d\x82/\x82/A.CVC"},
+    };
+    FakeHost host;
+    testing::TempDirectory directory;
+    for (const Case& c : cases) {
+        testing::make_directory(c.folder);
+        InDirectory in(c.folder);
+        std::snprintf(selected_file_name, selected_file_name_size, "%s", c.typed.c_str());
+        blank_cells(23, 0, 80);
+        EXPECT_EQ(path_shown_at(23, 0), directory.path() + c.shown) << c.what;
+    }
 }
 
 TEST(ShowFilePath, APathTooLongForTheRowIsShortenedAtItsFront) {

@@ -9,6 +9,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/directory_search.h"
+#include "platform/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/windows.h"
@@ -32,7 +33,9 @@ void show_spec(const std::string& file_spec, const char* after) {
     write_fitted(5, 1, spec_label, file_spec, after);
 }
 
-// The directory and extension the user names; empty answers keep the default ones.
+// The directory and extension the user names; empty answers keep the default ones. What
+// is typed (CP437) is kept as the file system knows it, like the default directory, so a
+// specification that mixes the two shows, and is searched for, in one encoding.
 std::string ask_file_spec() {
     blank_cells(20, 0, 80);
     std::string directory = default_directory_string();
@@ -44,7 +47,7 @@ std::string ask_file_spec() {
     set_cursor(9, 7);
     char typed_directory[67];
     if (read_console_line("Path : ", typed_directory, sizeof typed_directory) > 0) {
-        directory = typed_directory;
+        directory = linux_name(typed_directory);
     }
     blank_cells(8, 0, 80);
     blank_cells(9, 0, 80);
@@ -53,7 +56,7 @@ std::string ask_file_spec() {
     write_at(8, 5, "Enter New File Extension or <Enter> to use \".%s\" : .", extension.c_str());
     char typed_extension[4];
     if (read_console_line("", typed_extension, sizeof typed_extension) > 0) {
-        extension = typed_extension;
+        extension = linux_name(typed_extension);
     }
     blank_cells(8, 0, 80);
     blank_cells(9, 0, 80);

@@ -21,9 +21,10 @@ void end_with_separator(std::string& directory);
 std::string default_directory_string();
 
 // Writes before, text and after at (row, column). The text is a Linux path (UTF-8, shown
-// in CP437) or a name as typed (already CP437, shown as it is); when the whole would run
-// past the end of the row it is shortened at its front to "..." and its tail, so nothing
-// wraps onto the next row.
+// in CP437) or a name as typed (already CP437, shown as it is), never the two joined: a
+// typed name joins a path through linux_name. When the whole would run past the end of
+// the row it is shortened at its front to "..." and its tail, so nothing wraps onto the
+// next row.
 void write_fitted(int row, int column, const char* before, const std::string& text,
                   const char* after);
 

@@ -10,6 +10,7 @@
 #include "link/transfer_frame.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/dos_names.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 
@@ -111,7 +112,9 @@ void show_file_path() {
     get_cursor(row, column);
     // A name that starts with '/' is a full path already, as one with a drive was on DOS.
     std::string path = selected_file_name[0] == '/' ? "" : default_directory_string();
-    write_fitted(row, column, "", path + selected_file_name, "");
+    // The directory is the system's UTF-8 and the typed name the screen's CP437: the name
+    // joins the directory as the file system knows it, so the whole shows in one encoding.
+    write_fitted(row, column, "", path + linux_name(selected_file_name), "");
 }
 
 }  // namespace peltra
