@@ -44,6 +44,10 @@ class InstallE2E(E2ETest):
                                capture_output=True, text=True)
         self.assertEqual(usage.returncode, 0)
         self.assertIn("--link PATH", usage.stdout)
+        version = subprocess.run([self.installed("bin/corvane-sim"), "--version"],
+                                 capture_output=True, text=True)
+        self.assertEqual((version.returncode, version.stderr), (0, ""))
+        self.assertRegex(version.stdout, r"\Acorvane-sim \d+\.\d+\n\Z")
         alone = subprocess.run([self.installed("bin/peltra")], stdin=subprocess.DEVNULL,
                                capture_output=True, text=True)
         self.assertEqual(alone.returncode, 1)

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -68,18 +69,36 @@ bool read_file(const std::string& path, std::string& text, std::string& error) {
     return true;
 }
 
+// Writes text as the whole of a new file at path; false with the reason in error. A file
+// it made and could not fill is removed again.
+bool write_new_file(const std::string& path, const std::string& text, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written =
+        std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0;
+    int reason = errno;
+    if (std::fclose(file) != 0 && written) {
+        written = false;
+        reason = errno;
+    }
+    if (!written) {
+        std::remove(path.c_str());
+        error = "cannot write " + path + ": " + std::strerror(reason);
+    }
+    return written;
+}
+
+// The old state stays whole until the new one is: it is written beside it and renamed over
+// it. A save that fails (a full disk) leaves the old state and nothing else.
 bool save_state(const Device& device, const std::string& path, std::string& error) {
     std::string temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << device.state_text();
-        if (!file.flush()) {
-            error = "cannot write " + temporary;
-            return false;
-        }
-    }
+    if (!write_new_file(temporary, device.state_text(), error)) return false;
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temporary + " to " + path;
+        error = "cannot rename " + temporary + " to " + path + ": " + std::strerror(errno);
+        std::remove(temporary.c_str());
         return false;
     }
     return true;
@@ -201,11 +220,11 @@ int run_sim(const std::vector<std::string>& args) {
     SimOptions options;
     std::string error;
     if (!parse_sim_options(args, options, error)) {
-        std::cerr << "corvane-sim: " << error << "\n" << sim_usage;
+        std::cerr << "corvane-sim: " << error << " (corvane-sim --help lists the options)\n";
         return 2;
     }
-    if (options.help) {
-        std::cout << sim_usage;
+    if (options.help || options.version) {
+        std::cout << (options.help ? sim_usage : sim_version);
         return 0;
     }
     options.device.cancel_untaken = true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -50,7 +51,9 @@ size_t count_of(const std::string& text, char c) {
 
 class Sim {
   public:
-    explicit Sim(std::vector<std::string> args) {
+    // in_child runs in the new process before the simulator starts, to change its
+    // surroundings (its limits, say).
+    explicit Sim(std::vector<std::string> args, void (*in_child)() = nullptr) {
         int out[2];
         EXPECT_EQ(pipe(out), 0);
         pid_ = fork();
@@ -58,6 +61,7 @@ class Sim {
             dup2(out[1], 1);
             dup2(out[1], 2);
             close(out[0]);
+            if (in_child != nullptr) in_child();
             std::vector<char*> argv{const_cast<char*>(CORVANE_SIM_PATH)};
             for (std::string& a : args)
                 argv.push_back(a.data());
@@ -91,6 +95,7 @@ class Sim {
         pid_ = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
+    pid_t pid() const { return pid_; }
     int wait_exit() {
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -127,6 +132,21 @@ class SimPtyTest : public ::testing::Test {
         std::string answer =
             read_until(fd, 2000, [](const std::string& t) { return count_of(t, '\n') >= 2; });
         return count_of(answer, '\n') == 2;
+    }
+
+    // Defines a button (number '=' its one line) and waits for the device's "Ok".
+    void define_button(const std::string& definition) {
+        int fd = open_port();
+        send(fd,
+             "\x1b"
+             "B" +
+                 definition + "\r\r");
+        read_until(fd, 2000, [](const std::string& t) { return t.find('k') != std::string::npos; });
+        close(fd);
+    }
+    static std::string whole_file(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
 
     fs::path dir_;
@@ -205,12 +225,7 @@ TEST_F(SimPtyTest, StateIsSavedAtTheEndAndLoadedAtTheStart) {
     {
         Sim sim({"--link", link_, "--state", state, "--storing-delay-ms", "0"});
         sim.first_line();
-        int fd = open_port();
-        send(fd,
-             "\x1b"
-             "B3=HELLO\r\r");
-        read_until(fd, 2000, [](const std::string& t) { return t.find('k') != std::string::npos; });
-        close(fd);
+        define_button("3=HELLO");
         EXPECT_EQ(sim.stop(), 0);
     }
     Sim sim({"--link", link_, "--state", state});
@@ -223,6 +238,38 @@ TEST_F(SimPtyTest, StateIsSavedAtTheEndAndLoadedAtTheStart) {
         fd, 2000, [](const std::string& t) { return t.find("Ok\r\n") != std::string::npos; });
     EXPECT_EQ(listing, "M\r\nBTN 3:HELLO\r\n\r\nOk\r\n");
     close(fd);
+}
+
+// A disk with no room for a byte, as a file-size limit of 0 makes one: the file opens, no
+// write goes in (EFBIG instead of a signal).
+void no_room_for_files() {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+}
+
+TEST_F(SimPtyTest, AStateThatCannotBeSavedLeavesTheOldOneAndNoTemporaryFile) {
+    std::string state = (dir_ / "state.txt").string();
+    {
+        Sim sim({"--link", link_, "--state", state, "--storing-delay-ms", "0"});
+        sim.first_line();
+        define_button("3=HELLO");
+        EXPECT_EQ(sim.stop(), 0);
+    }
+    std::string old_state = whole_file(state);
+    ASSERT_NE(old_state.find("HELLO"), std::string::npos);
+
+    Sim sim({"--link", link_, "--state", state, "--storing-delay-ms", "0"}, no_room_for_files);
+    sim.first_line();
+    define_button("3=GOODBYE");
+    kill(sim.pid(), SIGTERM);
+    std::string output = sim.rest_of_output();
+    EXPECT_EQ(sim.wait_exit(), 1);
+    EXPECT_NE(output.find("corvane-sim: cannot write " + state + ".tmp: File too large"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(whole_file(state), old_state);
+    EXPECT_FALSE(fs::exists(state + ".tmp"));
 }
 
 TEST_F(SimPtyTest, ADamagedStateFileIsNamedNotFatal) {
@@ -244,6 +291,34 @@ TEST_F(SimPtyTest, ABadEepromImageIsNamed) {
     std::string output = sim.rest_of_output();
     EXPECT_EQ(sim.wait_exit(), 1);
     EXPECT_NE(output.find("line 1: BAD CHECKSUM"), std::string::npos) << output;
+}
+
+// The version and the usage go to standard output and end the program at once; a wrong
+// option is one line on standard error that points at --help.
+TEST(SimCommandLine, VersionHelpAndAWrongOption) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;  // the whole of it
+        int status;
+    };
+    const Case cases[] = {
+        {{"--version"}, "corvane-sim " PELTRA_VERSION "\n", 0},
+        {{"--link", "/nonexistent/com1", "--version"}, "corvane-sim " PELTRA_VERSION "\n", 0},
+        {{"--help"}, sim_usage, 0},
+        {{"-h"}, sim_usage, 0},
+        {{"--what"},
+         "corvane-sim: unknown option --what (corvane-sim --help lists the options)\n",
+         2},
+        {{"--baud"},
+         "corvane-sim: --baud needs a value (corvane-sim --help lists the options)\n",
+         2},
+    };
+    for (const Case& c : cases) {
+        Sim sim(c.args);
+        EXPECT_EQ(sim.rest_of_output(), c.output) << c.args[0];
+        EXPECT_EQ(sim.wait_exit(), c.status) << c.args[0];
+    }
+    EXPECT_NE(std::string(sim_usage).find("--version"), std::string::npos);
 }
 
 TEST(SimOptions, CommandLine) {
