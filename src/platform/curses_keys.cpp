@@ -55,4 +55,15 @@ bool named_key_for_curses(int code, NamedKey& key) {
     return true;
 }
 
+bool feed_curses_input(KeyDecoder& decoder, int kind, wint_t input, uint64_t now_us) {
+    if (kind != KEY_CODE_YES) {
+        decoder.feed_character(static_cast<char32_t>(input), now_us);
+        return true;
+    }
+    if (input == KEY_RESIZE) return false;
+    NamedKey key;
+    if (named_key_for_curses(static_cast<int>(input), key)) decoder.feed_named_key(key, now_us);
+    return true;
+}
+
 }  // namespace peltra

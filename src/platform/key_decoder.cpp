@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "platform/cp437.h"
+#include "platform/key_sequences.h"
 #include "platform/keyboard.h"
 
 namespace peltra {
@@ -47,38 +48,88 @@ bool letter_or_digit(char32_t c) {
 
 void KeyDecoder::feed_character(char32_t character, uint64_t now_us) {
     release_due(now_us);
-    if (escape_held_ && letter_or_digit(character)) {
-        escape_held_ = false;
-        ready_.push_back(extended_key(alt_scan_code(static_cast<uint8_t>(character))));
-        return;
-    }
-    release_escape();
+    if (held_ == Held::sequence && continue_sequence(character, now_us)) return;
+    if (held_ != Held::nothing && continue_escape(character, now_us)) return;
+    release_held();
     if (character == escape) {
-        escape_held_ = true;
-        escape_at_us_ = now_us;
-        return;
-    }
-    if (character >= 0x80) {
+        hold(Held::escape, now_us);
+    } else if (character >= 0x80) {
         uint8_t byte = cp437_byte_for(character);
         if (byte != 0) push_character(byte);
-        return;
+    } else {
+        push_character(character == delete_character ? backspace : static_cast<uint8_t>(character));
     }
-    push_character(character == delete_character ? backspace : static_cast<uint8_t>(character));
+}
+
+// The character after one or two held ESCs: true when it was taken with them (a sequence
+// begun, Alt+letter, a second ESC).
+bool KeyDecoder::continue_escape(char32_t character, uint64_t now_us) {
+    if (character == '[' || character == 'O') {
+        alt_held_ = held_ == Held::two_escapes;
+        sequence_[0] = static_cast<char>(character);
+        sequence_length_ = 1;
+        sequence_too_long_ = false;
+        hold(Held::sequence, now_us);
+        return true;
+    }
+    if (held_ == Held::two_escapes) {
+        push_character(escape);
+        held_ = Held::escape;
+    }
+    if (character == escape) {
+        hold(Held::two_escapes, now_us);
+        return true;
+    }
+    if (!letter_or_digit(character)) return false;
+    held_ = Held::nothing;
+    ready_.push_back(extended_key(alt_scan_code(static_cast<uint8_t>(character))));
+    return true;
+}
+
+// A byte of a sequence begun: true when taken. Anything but a printable ASCII byte breaks
+// the sequence off, which then counts as an unknown key.
+bool KeyDecoder::continue_sequence(char32_t character, uint64_t now_us) {
+    if (character < 0x20 || character > 0x7E) {
+        held_ = Held::nothing;
+        push_named(NamedKey::other);
+        return false;
+    }
+    if (sequence_length_ < longest_sequence) {
+        sequence_[sequence_length_++] = static_cast<char>(character);
+    } else {
+        sequence_too_long_ = true;
+        sequence_[longest_sequence - 1] = static_cast<char>(character);
+    }
+    held_at_us_ = now_us;
+    if (sequence_complete(std::string_view(sequence_, sequence_length_))) finish_sequence();
+    return true;
+}
+
+void KeyDecoder::finish_sequence() {
+    held_ = Held::nothing;
+    SequenceKey meaning = key_for_sequence(std::string_view(sequence_, sequence_length_));
+    if (sequence_too_long_ || alt_held_) {
+        push_named(NamedKey::other);
+    } else if (meaning.typed) {
+        push_character(meaning.character);
+    } else {
+        push_named(meaning.key);
+    }
 }
 
 void KeyDecoder::feed_named_key(NamedKey key, uint64_t now_us) {
     release_due(now_us);
-    release_escape();
-    ready_.push_back(bios_key_for(key));
+    release_held();
+    push_named(key);
 }
 
 void KeyDecoder::release_due(uint64_t now_us) {
-    if (escape_held_ && now_us - escape_at_us_ >= escape_pairing_us) release_escape();
+    if (held_ != Held::nothing && now_us - held_at_us_ >= escape_pairing_us) release_held();
 }
 
 bool KeyDecoder::escape_deadline(uint64_t& deadline_us) const {
-    if (!escape_held_) return false;
-    deadline_us = escape_at_us_ + escape_pairing_us;
+    if (held_ == Held::nothing) return false;
+    deadline_us = held_at_us_ + escape_pairing_us;
     return true;
 }
 
@@ -89,15 +140,37 @@ bool KeyDecoder::take(BiosKey& key) {
     return true;
 }
 
-void KeyDecoder::release_escape() {
-    if (!escape_held_) return;
-    escape_held_ = false;
-    push_character(escape);
+void KeyDecoder::hold(Held held, uint64_t now_us) {
+    held_ = held;
+    held_at_us_ = now_us;
+}
+
+// What is held back when nothing more comes: the keys a person typed, or, for a sequence
+// cut short, the unknown key.
+void KeyDecoder::release_held() {
+    Held held = held_;
+    held_ = Held::nothing;
+    if (held == Held::nothing) return;
+    if (held == Held::two_escapes || (held == Held::sequence && alt_held_)) push_character(escape);
+    if (held != Held::sequence) {
+        push_character(escape);
+    } else if (sequence_length_ > 1) {
+        push_named(NamedKey::other);
+    } else if (sequence_[0] == 'O') {
+        ready_.push_back(extended_key(alt_scan_code('O')));
+    } else {
+        push_character(escape);
+        push_character('[');
+    }
 }
 
 // Ctrl+@ gives character 0 on the PC, which the BIOS reports with the scan code of the 2 key.
 void KeyDecoder::push_character(uint8_t character) {
     ready_.push_back(character == 0 ? extended_key(ctrl_at_scan) : ordinary_key(character));
+}
+
+void KeyDecoder::push_named(NamedKey key) {
+    ready_.push_back(bios_key_for(key));
 }
 
 }  // namespace peltra

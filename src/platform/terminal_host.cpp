@@ -65,16 +65,7 @@ void TerminalHost::drain_terminal() {
     wint_t input;
     int kind;
     while ((kind = get_wch(&input)) != ERR) {
-        uint64_t now = monotonic_us();
-        NamedKey key;
-        if (kind == KEY_CODE_YES && input == KEY_RESIZE) {
-            renderer_.resized();
-        } else if (kind == KEY_CODE_YES) {
-            if (named_key_for_curses(static_cast<int>(input), key))
-                decoder_.feed_named_key(key, now);
-        } else {
-            decoder_.feed_character(static_cast<char32_t>(input), now);
-        }
+        if (!feed_curses_input(decoder_, kind, input, monotonic_us())) renderer_.resized();
     }
     decoder_.release_due(monotonic_us());
 }
