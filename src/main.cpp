@@ -8,8 +8,11 @@
 int main() {
     peltra::TerminalHost terminal;
     peltra::install_host(&terminal);
-    if (!terminal.start()) {
-        std::fputs("PELTRA needs a terminal to run in.\n", stderr);
+    peltra::SessionStart started = terminal.start();
+    if (started != peltra::SessionStart::started) {
+        char reason[256];
+        peltra::describe_session_start(started, reason, sizeof reason);
+        std::fprintf(stderr, "%s\n", reason);
         return 1;
     }
     peltra::run_peltra();

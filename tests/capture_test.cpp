@@ -164,6 +164,9 @@ TEST_F(CaptureTest, ScreensAndColoursBeforeDuringAndAfter) {
             for (int c = 29; c < 59; ++c)
                 EXPECT_EQ(attribute_at(2, c), bright_white) << c;
             EXPECT_EQ(text_at(24, 40, 23), std::string(23, ' '));
+            // Nothing is left of the terminal's hints, not the '<' of "<F1> - HELP" either.
+            EXPECT_EQ(row_text(24),
+                      padded_row(" <F1> - Directory" + std::string(48, ' ') + "<F10> to EXIT"));
             EXPECT_EQ(text_at(18, 2, 24), "Default File Ext: \".CVC\"");
             return true;
         },

@@ -164,9 +164,9 @@ TEST_F(HelpTest, TwoFilesAreListedOnRowsEightAndNineAndAbsentSubjectsBeep) {
     EXPECT_EQ(menu.row(9), padded_row(std::string(15, ' ') +
                                       "<F4> - Pioneer LD-V6000 Videodisc Player Commands"));
     EXPECT_EQ(menu.row(10), padded_row(""));
-    // "<F10> to EXIT" at column 65 covers the last character of the LD-V6000 hint.
-    EXPECT_EQ(menu.row(24), padded_row("<F1> - Corvane" + std::string(37, ' ') + "<F4> - LD-V600" +
-                                       "<F10> to EXIT"));
+    // Every hint whole, "<F10> to EXIT" clear of the LD-V6000 one.
+    EXPECT_EQ(menu.row(24), padded_row("<F1> - Corvane" + std::string(34, ' ') + "<F4> - LD-V6000" +
+                                       "  <F10> to EXIT"));
     EXPECT_EQ(menu.at(16, 20, 17), "Select Subject : ");
     EXPECT_EQ(menu.cursor_row, 16);
     EXPECT_EQ(menu.cursor_column, 37);
@@ -197,8 +197,9 @@ TEST_F(HelpTest, F10AtTheSubjectPromptLeavesHelp) {
                                             "<F2> - Pioneer LD-V2000 Videodisc Player Commands"));
     EXPECT_EQ(screens[0].row(9), padded_row(std::string(15, ' ') +
                                             "<F3> - Pioneer LD-V4200 Videodisc Player Commands"));
-    EXPECT_EQ(screens[0].at(24, 17, 15), "<F2> - LD-V2000");
-    EXPECT_EQ(screens[0].at(24, 34, 15), "<F3> - LD-V4200");
+    EXPECT_EQ(screens[0].row(24),
+              padded_row(std::string(16, ' ') + "<F2> - LD-V2000" + " " + "<F3> - LD-V4200" +
+                         std::string(18, ' ') + "<F10> to EXIT"));
 }
 
 TEST_F(HelpTest, HelpFileNamesAreFoundWhateverTheirCase) {

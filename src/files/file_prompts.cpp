@@ -20,8 +20,11 @@ namespace {
 constexpr int name_limit = 80;  // at most 79 typed characters
 
 // Steps 2 to 6 of every pass: the key hints, the default directory and extension, and the
-// name question with the cursor after it.
+// name question with the cursor after it. The hint row is blanked whole first: the
+// terminal's "<F1> - HELP" starts a column earlier than "<F1> - Directory", and the capture
+// prompt comes up over it.
 void draw_prompt_lines() {
+    blank_cells(24, 0, 80);
     write_at(24, 1, "<F1> - Directory");
     write_at(24, 65, "<F10> to EXIT");
     write_fitted(17, 1, "Default Directory: ", default_directory_string(), "");

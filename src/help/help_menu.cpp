@@ -23,15 +23,17 @@ struct HelpSubject {
     int code_width;
 };
 
+// The subjects' key hints stand 16 columns apart, so the last ends before "<F10> to EXIT"
+// at column 65 and every hint of the row can be read.
 constexpr int subject_count = 4;
 constexpr HelpSubject subjects[subject_count] = {
     {scan::f1, "cv_help.txt", "<F1> - Corvane Programming and Commands", "<F1> - Corvane", 0, 1},
     {scan::f2, "cv20help.txt", "<F2> - Pioneer LD-V2000 Videodisc Player Commands",
-     "<F2> - LD-V2000", 17, 1},
+     "<F2> - LD-V2000", 16, 1},
     {scan::f3, "cv42help.txt", "<F3> - Pioneer LD-V4200 Videodisc Player Commands",
-     "<F3> - LD-V4200", 34, 2},
+     "<F3> - LD-V4200", 32, 2},
     {scan::f4, "cv60help.txt", "<F4> - Pioneer LD-V6000 Videodisc Player Commands",
-     "<F4> - LD-V6000", 51, 1},
+     "<F4> - LD-V6000", 48, 1},
 };
 
 constexpr int first_menu_row = 8;

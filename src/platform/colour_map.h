@@ -14,7 +14,8 @@ namespace peltra {
 int curses_colour(int dos_colour, bool sixteen_colours);
 
 // How one cell attribute is drawn: a colour pair and whether it is bold. Pair 0 stands for
-// black on black, so the curses default pair must be set to that.
+// black on black, which the renderer draws with a pair of its own where the terminal keeps
+// its own colours in the curses default pair.
 struct CursesPen {
     int pair = 0;
     int foreground = 0;

@@ -2,17 +2,23 @@
 
 #include <curses.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cwchar>
+#include <string_view>
 
 #include "platform/colour_map.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/short_screen.h"
 
 namespace peltra {
 
 namespace {
 
-constexpr const char* size_notice = "PELTRA needs a terminal of at least 80 x 25";
+constexpr const char* size_notice =
+    "PELTRA needs at least %d x %d; this terminal is %d x %d. Make the window larger: PELTRA "
+    "goes on as soon as it is.";
 
 // A glyph the terminal cannot show in one column would shift the rest of the row.
 wchar_t displayable(char32_t glyph) {
@@ -29,6 +35,23 @@ attr_t monochrome_attributes(uint8_t attribute) {
 
 }  // namespace
 
+// Pair 0 is drawn in the terminal's own colours, which the size notice needs (a terminal
+// with a dark text on a light ground must not get black on black). The pen of attribute 0,
+// black on black, then has a pair of its own. A terminal that cannot keep its own colours
+// has pair 0 made black on black, and the notice is drawn light grey on black.
+void Renderer::choose_default_pair() {
+    int spare_pair = pens_needed(sixteen_colours_);
+    if (spare_pair < COLOR_PAIRS && use_default_colors() == OK &&
+        init_pair(static_cast<short>(spare_pair), COLOR_BLACK, COLOR_BLACK) == OK) {
+        black_pair_ = static_cast<short>(spare_pair);
+        notice_pair_ = 0;
+        return;
+    }
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    black_pair_ = 0;
+    notice_pair_ = static_cast<short>(pen_for_attribute(normal_attribute, sixteen_colours_).pair);
+}
+
 void Renderer::start() {
     for (int byte = 0; byte < 256; ++byte) {
         glyphs_[byte] = displayable(cp437_glyph(static_cast<uint8_t>(byte)));
@@ -36,8 +59,7 @@ void Renderer::start() {
     colours_ = has_colors() && start_color() == OK;
     if (!colours_) return;
     sixteen_colours_ = COLORS >= 16 && COLOR_PAIRS >= pens_needed(true);
-    // Pair 0 is black on black, the pen of attribute 0, so every attribute has its pair.
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+    choose_default_pair();
     for (int attribute = 1; attribute < 256; ++attribute) {
         CursesPen pen = pen_for_attribute(static_cast<uint8_t>(attribute), sixteen_colours_);
         if (pen.pair > 0 && pen.pair < COLOR_PAIRS) {
@@ -57,9 +79,11 @@ void Renderer::draw_if_changed(uint64_t now_us) {
     bool every_row = repaint_;
     if (repaint_) clear();
     repaint_ = false;
-    if (LINES < screen_rows || COLS < screen_columns) {
+    if (LINES < fewest_terminal_rows || COLS < screen_columns) {
+        row_left_out_ = -1;
         draw_size_notice();
     } else {
+        choose_row_left_out(every_row);
         draw_grid(every_row);
     }
     drawn_generation_ = screen_generation();
@@ -80,8 +104,20 @@ void Renderer::resized() {
     repaint_ = true;
 }
 
+// A change of the row left out moves every row below it.
+void Renderer::choose_row_left_out(bool& every_row) {
+    int row = LINES < screen_rows ? row_to_leave_out() : -1;
+    if (row != row_left_out_) every_row = true;
+    row_left_out_ = row;
+}
+
+int Renderer::terminal_row(int row) const {
+    return row_left_out_ >= 0 && row > row_left_out_ ? row - 1 : row;
+}
+
 void Renderer::draw_grid(bool every_row) {
     for (int row = 0; row < screen_rows; ++row) {
+        if (row == row_left_out_) continue;
         if (every_row || row_generation(row) > drawn_generation_) draw_row(row);
     }
     place_cursor();
@@ -97,18 +133,38 @@ void Renderer::draw_row(int row) {
         if (colours_) {
             CursesPen pen = pen_for_attribute(cell.attribute, sixteen_colours_);
             attrs = pen.bold ? A_BOLD : A_NORMAL;
-            pair = static_cast<short>(pen.pair);
+            pair = pen.pair == 0 ? black_pair_ : static_cast<short>(pen.pair);
         } else {
             attrs = monochrome_attributes(cell.attribute);
         }
         setcchar(&cells[column], text, attrs, pair, nullptr);
     }
-    mvadd_wchnstr(row, 0, cells, screen_columns);
+    mvadd_wchnstr(terminal_row(row), 0, cells, screen_columns);
 }
 
+// The notice in lines broken between words to the terminal's width, each centred, the
+// whole centred in the rows there are; a terminal too small for all of it shows its start.
 void Renderer::draw_size_notice() {
     erase();
-    mvaddnstr(0, 0, size_notice, COLS);
+    char text[200];
+    snprintf(text, sizeof text, size_notice, screen_columns, fewest_terminal_rows, COLS, LINES);
+    std::string_view rest(text);
+    std::string_view lines[16];
+    int count = 0;
+    while (!rest.empty() && count < 16) {
+        size_t length =
+            rest.size() <= static_cast<size_t>(COLS) ? rest.size() : rest.rfind(' ', COLS);
+        if (length == std::string_view::npos || length == 0) length = static_cast<size_t>(COLS);
+        lines[count++] = rest.substr(0, length);
+        rest.remove_prefix(std::min(rest.size(), length + 1));
+    }
+    int top = std::max(0, (LINES - count) / 2);
+    attr_set(A_NORMAL, notice_pair_, nullptr);
+    for (int i = 0; i < count && top + i < LINES; ++i) {
+        int width = static_cast<int>(lines[i].size());
+        mvaddnstr(top + i, std::max(0, (COLS - width) / 2), lines[i].data(), width);
+    }
+    attr_set(A_NORMAL, 0, nullptr);
     curs_set(0);
 }
 
@@ -119,7 +175,7 @@ void Renderer::place_cursor() {
     }
     int row, column;
     get_cursor(row, column);
-    move(row, column);
+    move(terminal_row(row), column);
     curs_set(1);
 }
 

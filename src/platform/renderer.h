@@ -3,6 +3,10 @@
 // on the user's terminal. Drawing costs time, so it happens when the program is about to
 // wait (just after a byte was sent, not before the draw interval is over) and, while it is
 // busy, at most every draw_interval_us.
+//
+// On a terminal of 24 rows one row of the grid is left out (short_screen.h) and the rest
+// drawn whole; on a smaller one a notice in the terminal's own colours says the size needed
+// and the size now, until the terminal is made larger. The program goes on meanwhile.
 #pragma once
 
 #include <array>
@@ -28,14 +32,20 @@ class Renderer {
 
   private:
     bool has_changes() const;
+    void choose_default_pair();
+    void choose_row_left_out(bool& every_row);
     void draw_grid(bool every_row);
     void draw_row(int row);
     void draw_size_notice();
     void place_cursor();
+    int terminal_row(int row) const;
 
     std::array<wchar_t, 256> glyphs_{};
     bool colours_ = false;
     bool sixteen_colours_ = false;
+    short black_pair_ = 0;
+    short notice_pair_ = 0;
+    int row_left_out_ = -1;  // -1: the terminal shows all 25 rows
     bool repaint_ = true;
     uint64_t drawn_generation_ = 0;
     uint64_t last_draw_us_ = 0;

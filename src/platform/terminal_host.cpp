@@ -15,10 +15,10 @@
 
 namespace peltra {
 
-bool TerminalHost::start() {
-    if (!start_terminal_session()) return false;
-    renderer_.start();
-    return true;
+SessionStart TerminalHost::start() {
+    SessionStart started = start_terminal_session();
+    if (started == SessionStart::started) renderer_.start();
+    return started;
 }
 
 time_t TerminalHost::calendar_seconds() {

@@ -6,6 +6,7 @@
 #include "platform/host.h"
 #include "platform/key_decoder.h"
 #include "platform/renderer.h"
+#include "platform/terminal_session.h"
 
 namespace peltra {
 
@@ -13,9 +14,9 @@ class SerialDevice;
 
 class TerminalHost : public Host {
   public:
-    // Starts the terminal session (see terminal_session.h) and the renderer; false when
-    // there is no terminal to run on.
-    bool start();
+    // Starts the terminal session (see terminal_session.h) and the renderer; anything but
+    // started when there is no terminal to run on.
+    SessionStart start();
 
     time_t calendar_seconds() override;
     uint64_t monotonic_us() override;

@@ -7,8 +7,10 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "platform/line_registry.h"
 #include "platform/text_file.h"
@@ -73,6 +75,59 @@ void capture_leave_strings() {
     constexpr const char* capabilities[] = {"sgr0", "cnorm", "rmkx", "rmcup"};
     for (const char* capability : capabilities)
         capture(capability);
+}
+
+// The families of terminals that take DECSCUSR although their terminfo entries may not say
+// so (the Ss capability is an extension that many entries lack).
+constexpr std::string_view cursor_style_families[] = {"xterm", "tmux",    "rxvt-unicode", "vte",
+                                                      "gnome", "konsole", "alacritty",    "kitty",
+                                                      "foot",  "st-",     "wezterm",      "putty"};
+constexpr const char* users_cursor_style = "\033[0 q";
+constexpr int blinking_underline = 3;
+constexpr const char* blinking_underline_style = "\033[3 q";
+
+bool has_string(const char* capability) {
+    const char* text = tigetstr(capability);
+    return text != nullptr && text != reinterpret_cast<char*>(-1);
+}
+
+bool takes_cursor_style() {
+    if (has_string("Ss")) return true;
+    std::string_view term = std::getenv("TERM");
+    for (std::string_view family : cursor_style_families) {
+        if (term.substr(0, family.size()) == family) return true;
+    }
+    return false;
+}
+
+void write_text(const char* text) {
+    ssize_t ignored = write(STDOUT_FILENO, text, std::strlen(text));
+    (void)ignored;
+}
+
+void put_users_cursor_style_back() {
+    write_text(users_cursor_style);
+}
+
+// The PC's cursor is a blinking underline; the terminal's own style comes back on every
+// way out, the emergency one included.
+void set_underline_cursor() {
+    if (!takes_cursor_style()) return;
+    const char* underline =
+        has_string("Ss") ? tiparm(tigetstr("Ss"), blinking_underline) : blinking_underline_style;
+    fflush(stdout);
+    write_text(underline);
+    push_undo(put_users_cursor_style_back);
+    std::string_view reset = users_cursor_style;
+    if (emergency.leave_length + reset.size() < sizeof emergency.leave) {
+        reset.copy(emergency.leave + emergency.leave_length, reset.size());
+        emergency.leave_length += reset.size();
+    }
+}
+
+// After newterm: a terminal that cannot place its cursor would get every screen as garbage.
+bool addresses_cursor() {
+    return has_string("cup") && tigetflag("hc") <= 0;
 }
 
 void restore_from_signal() {
@@ -147,23 +202,63 @@ void configure_curses() {
 
 }  // namespace
 
-bool start_terminal_session() {
+SessionStart start_terminal_session() {
     static bool exit_hook = false;
-    if (undo_count > 0) return true;
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (undo_count > 0) return SessionStart::started;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return SessionStart::not_a_terminal;
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return SessionStart::term_not_set;
     use_utf8_locale();
-    if (tcgetattr(STDOUT_FILENO, &emergency.modes) != 0) return false;
-    if (newterm(nullptr, stdout, stdin) == nullptr) return false;
+    if (tcgetattr(STDOUT_FILENO, &emergency.modes) != 0) return SessionStart::not_a_terminal;
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (screen == nullptr) return SessionStart::unknown_terminal;
+    if (!addresses_cursor()) {
+        endwin();
+        delscreen(screen);
+        tcsetattr(STDOUT_FILENO, TCSANOW, &emergency.modes);
+        return SessionStart::cannot_address_cursor;
+    }
     push_undo(end_curses);
     emergency.leave_length = 0;
     capture_leave_strings();
     configure_curses();
     session_active = 1;
+    set_underline_cursor();
     install_signal_handlers();
     push_undo(remove_signal_handlers);
     // A way out through exit() must not leave the terminal raw either.
     if (!exit_hook) exit_hook = std::atexit(restore_terminal) == 0;
-    return true;
+    return SessionStart::started;
+}
+
+void describe_session_start(SessionStart start, char* text, size_t size) {
+    const char* term = std::getenv("TERM");
+    switch (start) {
+        case SessionStart::started:
+            std::snprintf(text, size, "%s", "");
+            break;
+        case SessionStart::not_a_terminal:
+            std::snprintf(text, size,
+                          "PELTRA needs a terminal to run in: its input and output are not one.");
+            break;
+        case SessionStart::term_not_set:
+            std::snprintf(text, size,
+                          "PELTRA cannot tell what terminal it runs in: TERM is not set. Set it "
+                          "to the terminal's type, for example TERM=xterm.");
+            break;
+        case SessionStart::unknown_terminal:
+            std::snprintf(text, size,
+                          "PELTRA does not know the terminal type \"%s\" that TERM names: it is "
+                          "not in the terminal database.",
+                          term);
+            break;
+        case SessionStart::cannot_address_cursor:
+            std::snprintf(text, size,
+                          "PELTRA cannot run on the terminal type \"%s\" that TERM names: it "
+                          "cannot place the cursor, and PELTRA draws whole screens.",
+                          term);
+            break;
+    }
 }
 
 void restore_terminal() {

@@ -1,5 +1,6 @@
 // The user's terminal while PELTRA runs: curses in raw mode (Ctrl-C is a key, Enter
-// gives CR, keys arrive without waiting), and the terminal put back on every way out.
+// gives CR, keys arrive without waiting), the cursor an underline where the terminal can
+// show one (the PC's cursor), and the terminal put back on every way out.
 //
 // Each change made to the terminal pushes its undo; restore_terminal() runs them in
 // reverse. A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot run curses
@@ -7,14 +8,35 @@
 // show the cursor, normal colours" strings; the handler writes those back with async-signal-safe
 // calls only, writes out what the data files being written still buffer, hangs up the open serial
 // lines, and lets the signal end the program as it would have without PELTRA.
+//
+// The cursor style. Terminals that take DECSCUSR (ESC [ n SP q: those whose terminfo entry has
+// the Ss capability, and the families known to take it whatever their entry says) get the
+// blinking underline at start and, on the way out, ESC [ 0 SP q: the style the user chose
+// for the terminal. (The Se capability names the terminal's factory style, a block in
+// xterm's entry, which need not be the user's.)
 #pragma once
+
+#include <cstddef>
 
 namespace peltra {
 
+// How the start of the session went.
+enum class SessionStart {
+    started,
+    not_a_terminal,         // standard input or output is not a terminal
+    term_not_set,           // TERM is unset or empty
+    unknown_terminal,       // the terminal database has no entry for TERM
+    cannot_address_cursor,  // TERM names a terminal that cannot place its cursor (dumb)
+};
+
 // Sets the locale (UTF-8, falling back to C.UTF-8 for the glyphs), starts curses on
-// standard input and output and installs the signal handlers. False when standard input
-// or output is not a terminal or curses cannot start; nothing is left changed then.
-bool start_terminal_session();
+// standard input and output, sets the cursor style and installs the signal handlers.
+// Unless it returns started, nothing is left changed.
+SessionStart start_terminal_session();
+
+// The sentence that tells the user why the session did not start, TERM named where it
+// matters; empty for started.
+void describe_session_start(SessionStart start, char* text, size_t size);
 
 // Puts the user's terminal back as it was. Safe to call more than once.
 void restore_terminal();
