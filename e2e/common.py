@@ -102,20 +102,26 @@ class CorvaneSim:
 class Peltra:
     """PELTRA in a tmux pane, inside a shell that saves `stty -g` just before PELTRA starts
     and just after it ends, so a test can tell whether the terminal was put back. A prefix
-    is a command that runs PELTRA (setpriv, for one)."""
+    is a command that runs PELTRA (setpriv, for one). env adds to the pane's environment
+    (TERM, for one); log names a file that gets everything PELTRA writes to the terminal, for
+    which PELTRA starts a moment after the pane."""
 
-    def __init__(self, test, com1, com2=NO_PORT, cwd=None, width=80, height=25, prefix=()):
+    def __init__(self, test, com1, com2=NO_PORT, cwd=None, width=80, height=25, prefix=(),
+                 env=None, log=None):
         self.folder = cwd or test.folder
         number = next(_serial)
         self.before = os.path.join(test.folder, f".stty-{number}.before")
         self.after = os.path.join(test.folder, f".stty-{number}.after")
-        run = " ".join([*prefix, PELTRA])
+        run = " ".join([*(("sleep 0.3;",) if log else ()), *prefix, PELTRA])
         command = (f"sh -c 'stty -g > {self.before}; {run}; echo $? > {self.after}.status;"
                    f" stty -g > {self.after}'")
         name = re.sub(r"[^A-Za-z0-9]+", "-", test.id().split(".", 1)[-1])[-60:]
         self.pane = Pane(f"{name}-{number}", command, cwd=self.folder, width=width,
-                         height=height, env={"PELTRA_COM1": com1, "PELTRA_COM2": com2})
+                         height=height,
+                         env={"PELTRA_COM1": com1, "PELTRA_COM2": com2, **(env or {})})
         test.addCleanup(self.pane.close)
+        if log:
+            self.pane.log_output(log)
         self.pane.wait_for(lambda: os.path.exists(self.before), what="the shell to start")
         self.pid = _wait_program_pid(self.pane, "peltra")
 

@@ -97,8 +97,10 @@ class TransferFaultsE2E(E2ETest):
         peltra = self.start_eeprom_download(sim)
         for width, height in ((60, 20), (80, 24), (79, 25), (120, 40)):
             peltra.resize(width, height)
-            if width < 80 or height < 25:
-                peltra.wait_row(0, "PELTRA needs a terminal of at least 80 x 25")
+            if width < 80 or height < 24:
+                peltra.wait_text("PELTRA needs at least 80 x 24")
+            elif height == 24:
+                peltra.wait_row(23, "/ 32768  Bytes Loaded", column=9)
         peltra.resize(80, 25)
         peltra.wait_row(24, "/ 32768  Bytes Loaded", column=9)
         before = loaded_count(peltra)

@@ -45,6 +45,20 @@ class Pane:
         program together, as keys typed in one breath."""
         self._tmux("send-keys", *names)
 
+    def send_bytes(self, data):
+        """Sends bytes as a terminal would for a key press: escape sequences as they are."""
+        self._tmux("send-keys", "-H", *(f"{b:02x}" for b in data))
+
+    def log_output(self, path):
+        """Appends everything the program writes to the terminal, escapes included, to path."""
+        self._tmux("pipe-pane", "-o", f"cat >> {_quote(path)}")
+
+    def cursor(self):
+        """(row, column) of the terminal's cursor; None while it is hidden."""
+        out = self._tmux("display-message", "-p",
+                         "#{cursor_flag} #{cursor_y} #{cursor_x}").stdout.split()
+        return (int(out[1]), int(out[2])) if out[0] == "1" else None
+
     def text(self):
         # -N keeps the blanks at the end of a row, such as the one that ends a prompt.
         return self._tmux("capture-pane", "-p", "-N").stdout.split("\n")
