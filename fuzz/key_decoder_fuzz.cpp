@@ -1,5 +1,6 @@
 // Random terminal input through the key decoder, as the terminal host feeds it: characters
-// (any code point), named keys, the passing of time, and keys taken in between. Every key
+// (any code point, escape sequences among them), named keys, the passing of time, and keys
+// taken in between. Every key
 // that comes out must be one the BIOS could give; no key may be invented; and a held ESC
 // must come out once its pairing time has passed, so the Esc key is never lost.
 //
@@ -73,9 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     uint64_t deadline = 0;
     if (decoder.escape_deadline(deadline) && deadline > now_us + peltra::escape_pairing_us)
-        fail("an ESC held longer than its pairing time", {27, 1});
+        fail("an ESC or a sequence held longer than its pairing time", {27, 1});
     decoder.release_due(now_us + peltra::escape_pairing_us);
-    if (decoder.escape_deadline(deadline)) fail("an ESC still held after its time", {27, 1});
+    if (decoder.escape_deadline(deadline))
+        fail("an ESC or a sequence still held after its time", {27, 1});
     taken += drain(decoder);
     if (taken > fed) fail("more keys than the terminal delivered", {0, 0});
     return 0;
