@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/curses_keys.h"
+#include "support/decoded_keys.h"
 
 namespace peltra {
 namespace {
@@ -43,11 +44,7 @@ std::vector<BiosKey> decode(const std::vector<Input>& inputs, uint64_t settled_a
         }
     }
     decoder.release_due(settled_at_us);
-    std::vector<BiosKey> keys;
-    BiosKey key;
-    while (decoder.take(key))
-        keys.push_back(key);
-    return keys;
+    return testing::take_decoded_keys(decoder);
 }
 
 constexpr uint64_t later = 1000000;
@@ -224,7 +221,7 @@ TEST(KeyDecoder, UnderstandsTheSequencesTerminalsSend) {
         {"\033[[E\033[13~", {f5_key, f3_key}},
     };
     for (const SequenceCase& c : cases) {
-        EXPECT_EQ(decode_bytes(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(decode_bytes(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
     }
 }
 
@@ -247,10 +244,10 @@ TEST(KeyDecoder, SwallowsUnknownSequencesWhole) {
     };
     for (const char* bytes : unknown) {
         EXPECT_EQ(decode_bytes(bytes), std::vector<BiosKey>{unknown_key})
-            << testing::PrintToString(std::string(bytes));
+            << ::testing::PrintToString(std::string(bytes));
         EXPECT_EQ(decode_bytes(std::string(bytes) + "a"),
                   (std::vector<BiosKey>{unknown_key, {'a', 0x1E}}))
-            << testing::PrintToString(std::string(bytes));
+            << ::testing::PrintToString(std::string(bytes));
     }
 }
 
@@ -268,7 +265,7 @@ TEST(KeyDecoder, ReleasesWhatIsHeldWhenNothingMoreComes) {
         {"\033[1\033[A", {unknown_key, up_key}},
     };
     for (const SequenceCase& c : cases) {
-        EXPECT_EQ(decode_bytes(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+        EXPECT_EQ(decode_bytes(c.bytes), c.keys) << ::testing::PrintToString(std::string(c.bytes));
     }
     // The bytes of a sequence keep it going while each comes within the pairing time.
     EXPECT_EQ(decode({typed(27, 0), typed('[', 20000), typed('2', 40000), typed('1', 60000),

@@ -90,11 +90,49 @@ struct Noted {
     std::string row_1;
 };
 
-// The whole program on the device model, every screen visited with the keys a user types.
-struct ScreenTour : ShortScreenTest {
+const std::string blank_row(80, ' ');
+const std::string top_border = "\xDA" + std::string(77, '\xC4') + "\xBF ";
+
+// Keys typed as screens come up, each screen noted as the program looks for the key.
+struct NotingTest : ShortScreenTest {
     TempDirectory directory;
-    DeviceFarEnd device;
     std::vector<Noted> noted;
+
+    // Presses key once text is on the screen (and has stood settle_us, when given: a
+    // transfer drops the keys typed before its closing message, and that drop must not take
+    // this one), noting the screen then.
+    void at(const std::string& text, BiosKey key, uint64_t settle_us = 0) {
+        auto first_seen = std::make_shared<uint64_t>(0);
+        host.press_when(
+            [this, text, first_seen, settle_us] {
+                if (!screen_shows(text)) return false;
+                if (*first_seen == 0) *first_seen = host.now();
+                if (host.now() - *first_seen < settle_us) return false;
+                noted.push_back({text, row_to_leave_out(), row_text(1)});
+                return true;
+            },
+            key);
+    }
+    void after(const std::string& text, BiosKey key) { at(text, key, 200'000); }
+    void at(const std::string& text, const std::string& typed) {
+        at(text, ordinary_key(static_cast<uint8_t>(typed[0])));
+        host.type(typed.substr(1));
+    }
+    // Every key typed, and every screen noted leaves out row 1, which holds only blanks or
+    // the port window's top border.
+    void expect_row_one_left_out() {
+        ASSERT_EQ(host.keys_left(), 0u) << "not every screen was reached";
+        for (const Noted& screen : noted) {
+            EXPECT_EQ(screen.left_out, 1) << "waiting for a key at " << screen.waiting_for;
+            EXPECT_TRUE(screen.row_1 == blank_row || screen.row_1 == top_border)
+                << "row 1 at " << screen.waiting_for << ": " << screen.row_1;
+        }
+    }
+};
+
+// The whole program on the device model, every screen visited with the keys a user types.
+struct ScreenTour : NotingTest {
+    DeviceFarEnd device;
 
     ScreenTour() {
         host.port(1).far_end = &device;
@@ -107,39 +145,7 @@ struct ScreenTour : ShortScreenTest {
         std::filesystem::copy_file(std::string(PELTRA_SAMPLES_DIR) + "/" + sample,
                                    directory.path() + "/" + as);
     }
-    // Presses key once text is on the screen, noting the screen then.
-    void at(const std::string& text, BiosKey key) {
-        host.press_when(
-            [this, text] {
-                if (!screen_shows(text)) return false;
-                noted.push_back({text, row_to_leave_out(), row_text(1)});
-                return true;
-            },
-            key);
-    }
-    // The same once text has stood for a moment: a transfer drops the keys typed before
-    // its closing message, and that drop must not take this one.
-    void after(const std::string& text, BiosKey key) {
-        auto first_seen = std::make_shared<uint64_t>(0);
-        host.press_when(
-            [this, text, first_seen] {
-                if (!screen_shows(text)) return false;
-                if (*first_seen == 0) *first_seen = host.now();
-                if (host.now() - *first_seen < settle_us) return false;
-                noted.push_back({text, row_to_leave_out(), row_text(1)});
-                return true;
-            },
-            key);
-    }
-    static constexpr uint64_t settle_us = 200'000;
-    void at(const std::string& text, const std::string& typed) {
-        at(text, ordinary_key(static_cast<uint8_t>(typed[0])));
-        host.type(typed.substr(1));
-    }
 };
-
-const std::string blank_row(80, ' ');
-const std::string top_border = "\xDA" + std::string(77, '\xC4') + "\xBF ";
 
 TEST_F(ScreenTour, EveryScreenLeavesOutRowOne) {
     const std::string terminal_keys = "<F1> - HELP";
@@ -183,18 +189,12 @@ TEST_F(ScreenTour, EveryScreenLeavesOutRowOne) {
     at("Response : (1,2,3,4,5", f1);  // a key that is no option
     at("Response : (1,2,3,4,5", "0");
     run_peltra();
-    ASSERT_EQ(host.keys_left(), 0u) << "not every screen was reached";
-    for (const Noted& screen : noted) {
-        EXPECT_EQ(screen.left_out, 1) << "waiting for a key at " << screen.waiting_for;
-        EXPECT_TRUE(screen.row_1 == blank_row || screen.row_1 == top_border)
-            << "row 1 at " << screen.waiting_for << ": " << screen.row_1;
-    }
+    expect_row_one_left_out();
 }
 
 // The messages of a device that does not answer, or answers the greeting only, of a folder
 // without help files, and of a machine without ports.
-TEST_F(ShortScreenTest, TheMessageScreensLeaveOutRowOne) {
-    TempDirectory directory;
+TEST_F(NotingTest, TheMessageScreensLeaveOutRowOne) {
     ScriptedDevice device;
     bool answering = false;
     device.on_receive = [&answering](uint8_t byte, uint64_t now, ScriptedDevice& self) {
@@ -202,21 +202,15 @@ TEST_F(ShortScreenTest, TheMessageScreensLeaveOutRowOne) {
     };
     host.port(1).far_end = &device;
     host.port(2).present = false;
-    std::vector<Noted> noted;
-    auto at = [&](const std::string& text, BiosKey key, std::function<void()> then = {}) {
-        host.press_when(
-            [&noted, text, then] {
-                if (!screen_shows(text)) return false;
-                noted.push_back({text, row_to_leave_out(), row_text(1)});
-                if (then) then();
-                return true;
-            },
-            key);
-    };
     write_file("DEMO.CVX", "BTN 1:\nSTILL\n\n");
     at("Response : (1,2,3,4,5", ordinary_key('2'));
-    at("No Response Received", ordinary_key('x'), [&answering] { answering = true; });
-    at("Response : (1,2,3,4,5", ordinary_key('2'));
+    at("No Response Received", ordinary_key('x'));
+    host.press_when(
+        [&answering] {
+            answering = true;
+            return screen_shows("Response : (1,2,3,4,5");
+        },
+        ordinary_key('2'));
     at("Enter File Name", ordinary_key('D'));
     host.type("EMO\r");
     at("Response Timeout", ordinary_key('x'));
@@ -231,12 +225,7 @@ TEST_F(ShortScreenTest, TheMessageScreensLeaveOutRowOne) {
     host.port(1).present = false;
     at("No COM Port Found", ordinary_key('x'));
     run_peltra();
-    ASSERT_EQ(host.keys_left(), 0u);
-    for (const Noted& screen : noted) {
-        EXPECT_EQ(screen.left_out, 1) << "waiting for a key at " << screen.waiting_for;
-        EXPECT_TRUE(screen.row_1 == blank_row || screen.row_1 == top_border)
-            << "row 1 at " << screen.waiting_for << ": " << screen.row_1;
-    }
+    expect_row_one_left_out();
 }
 
 // The help index goes on from the end of the title bar's text: an index whose text starts

@@ -13,6 +13,7 @@
 
 #include "platform/curses_keys.h"
 #include "platform/key_decoder.h"
+#include "support/decoded_keys.h"
 
 namespace peltra {
 namespace {
@@ -55,11 +56,7 @@ class CursesOnPty {
         while ((kind = get_wch(&input)) != ERR)
             feed_curses_input(decoder, kind, input, 0);
         decoder.release_due(escape_pairing_us);
-        std::vector<BiosKey> keys;
-        BiosKey key;
-        while (decoder.take(key))
-            keys.push_back(key);
-        return keys;
+        return testing::take_decoded_keys(decoder);
     }
 
   private:
