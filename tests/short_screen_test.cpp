@@ -166,13 +166,11 @@ TEST_F(ScreenTour, EveryScreenLeavesOutRowOne) {
     at(terminal_keys, f10);
     at("Response : (1,2,3,4,5", "2");  // a text download to its end
     at("Enter File Name", "DEMO\r");
-    after("DownLoad Complete", ordinary_key('y'));
-    at(terminal_keys, f10);
+    after("DownLoad Complete", f10);
     at("Response : (1,2,3,4,5", "3");  // an EEPROM download, aborted
     at("Enter File Name", "DEMO\r");
     at("Bytes Loaded", f10);
-    after("Aborted", ordinary_key('z'));
-    at(terminal_keys, f10);
+    after("Aborted", f10);
     at("Response : (1,2,3,4,5", "4");  // the buttons uploaded, twice into one file
     at("Select Button #", "\r");
     at("Enter File Name", "UP\r");
