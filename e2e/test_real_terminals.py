@@ -248,13 +248,21 @@ class CursorE2E(E2ETest):
         self.assert_terminal_restored(peltra)
         self.underline_then_users_style(log, "the no-port exit")
 
-    def test_a_terminal_without_cursor_styles_gets_none(self):
-        sim = self.corvane()
-        log = os.path.join(self.folder, "linux.out")
-        peltra = self.peltra_at_menu(sim.link, env={"TERM": "linux"}, log=log)
-        self.exit_from_menu(peltra)
-        with open(log, "rb") as f:
-            self.assertIsNone(re.search(rb"\x1b\[\d q", f.read()))
+    def test_the_underline_where_the_terminal_takes_cursor_styles(self):
+        # xterm's entry names the capability; screen (tmux under it) and rxvt-unicode take
+        # the sequence without their entries saying so; the Linux console and a VT100 do not.
+        for term, takes_styles in (("xterm-256color", True), ("screen", True),
+                                   ("rxvt-unicode", True), ("linux", False), ("vt100", False)):
+            with self.subTest(TERM=term):
+                sim = self.corvane(f"com-{term}")
+                log = os.path.join(self.folder, f"{term}.out")
+                peltra = self.peltra_at_menu(sim.link, env={"TERM": term}, log=log)
+                self.exit_from_menu(peltra)
+                if takes_styles:
+                    self.underline_then_users_style(log, term)
+                else:
+                    with open(log, "rb") as f:
+                        self.assertIsNone(re.search(rb"\x1b\[\d q", f.read()))
 
 
 class RefusedTerminalsE2E(E2ETest):

@@ -78,10 +78,11 @@ void capture_leave_strings() {
 }
 
 // The families of terminals that take DECSCUSR although their terminfo entries may not say
-// so (the Ss capability is an extension that many entries lack).
-constexpr std::string_view cursor_style_families[] = {"xterm", "tmux",    "rxvt-unicode", "vte",
-                                                      "gnome", "konsole", "alacritty",    "kitty",
-                                                      "foot",  "st-",     "wezterm",      "putty"};
+// so (the Ss capability is an extension that many entries lack). Under "screen" it reaches
+// tmux, which takes it; GNU screen takes it or passes over it.
+constexpr std::string_view cursor_style_families[] = {
+    "xterm",     "tmux",  "screen", "rxvt-unicode", "vte",     "gnome", "konsole",
+    "alacritty", "kitty", "foot",   "st-",          "wezterm", "putty"};
 constexpr const char* users_cursor_style = "\033[0 q";
 constexpr int blinking_underline = 3;
 constexpr const char* blinking_underline_style = "\033[3 q";
