@@ -14,8 +14,7 @@ namespace {
 using testing::Line;
 
 std::string read_sample(const char* name) {
-    std::filesystem::path path =
-        std::filesystem::path(__FILE__).parent_path() / ".." / "samples" / name;
+    std::filesystem::path path = std::filesystem::path(PELTRA_SAMPLES_DIR) / name;
     std::ifstream file(path, std::ios::binary);
     EXPECT_TRUE(file) << path;
     std::ostringstream text;
