@@ -1,11 +1,15 @@
 #include "frame/frame.h"
 
+#include <string>
+
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/serial.h"
+#include "platform/serial_device.h"
 #include "platform/windows.h"
 
 namespace peltra {
@@ -18,6 +22,30 @@ constexpr int border_colour = 15;
 
 // The maker's notice at the end of the title line: at most 35 characters from column 40.
 constexpr const char* makers_notice = "Corvane serial utility for Linux";
+constexpr int notice_column = 40;
+constexpr int title_bar_columns = 79;
+
+// Whether the title bar shows that the active port's device is away.
+bool away_notice_shown = false;
+
+// Replaces the maker's notice with one naming the port and its path while the active
+// port's device is away, and puts the maker's notice back when it returns; the rest of
+// the bar and the cursor stay as they are.
+void draw_title_notice(bool away) {
+    away_notice_shown = away;
+    int row, column;
+    get_cursor(row, column);
+    blank_cells(title_bar_row, notice_column, title_bar_columns - notice_column);
+    if (away) {
+        std::string notice = "COM" + std::to_string(active_port) + " unplugged: ";
+        size_t room = static_cast<size_t>(title_bar_columns - notice_column) - notice.size();
+        notice += fitted_text(serial_port_path(active_port), room);
+        write_at(title_bar_row, notice_column, "%s", notice.c_str());
+    } else {
+        write_at(title_bar_row, notice_column, "%s", makers_notice);
+    }
+    set_cursor(row, column);
+}
 
 WindowPlace port_window_place() {
     WindowPlace place;
@@ -53,6 +81,12 @@ void draw_title_bar() {
     console_print("   PELTRA   V1.02");
     console_printf("      Port: COM%d", active_port);
     console_printf("      %s", makers_notice);
+    away_notice_shown = false;
+    if (port_away(active_port)) draw_title_notice(true);
+}
+
+void note_port_presence() {
+    if (port_away(active_port) != away_notice_shown) draw_title_notice(!away_notice_shown);
 }
 
 int create_port_window(int port) {

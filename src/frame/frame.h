@@ -12,7 +12,11 @@ namespace peltra {
 
 constexpr uint8_t title_bar_row = 0;
 
+// Clears the screen and draws the title bar for active_port.
 void draw_title_bar();
+// Called as received bytes are taken: when the active port's device has gone away or come
+// back since the title bar was drawn, the bar's notice says so.
+void note_port_presence();
 // Creates the port's window, shows it once and takes it off the screen again; 0 when
 // done, else the error number of the window kit.
 int create_port_window(int port);

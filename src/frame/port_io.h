@@ -15,4 +15,12 @@ int send_byte(uint8_t byte);
 // from nothing.
 int16_t poll_port();
 
+// Sends a byte the user typed, which is not to be lost as a paced transfer's bytes may be:
+// while the line's buffer is full (a paste far larger than it, a device that takes nothing
+// for a while) it waits for the line, handing every byte received meanwhile to
+// take_received (which takes it with poll_port), so a paste goes out whole and in order
+// while the device's output keeps flowing. False, the byte unsent, when take_received
+// returned false.
+bool send_typed_byte(uint8_t byte, bool (*take_received)());
+
 }  // namespace peltra

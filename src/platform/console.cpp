@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/host.h"
 #include "platform/screen.h"
 
@@ -97,6 +98,14 @@ void write_at(int row, int column, const char* format, ...) {
     va_start(arguments, format);
     console_vprintf(format, arguments);
     va_end(arguments);
+}
+
+std::string fitted_text(const std::string& text, size_t room) {
+    static constexpr char ellipsis[] = "...";
+    std::string shown = is_utf8(text) ? cp437_from_utf8(text) : text;
+    if (shown.size() <= room) return shown;
+    size_t kept = room > strlen(ellipsis) ? room - strlen(ellipsis) : 0;
+    return ellipsis + shown.substr(shown.size() - kept);
 }
 
 }  // namespace peltra

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace peltra {
 
@@ -14,5 +15,10 @@ void console_print(const char* text);
 void console_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // set_cursor (row, column), then formatted text at the cursor.
 void write_at(int row, int column, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// text as it is shown in room cells: a Linux path (UTF-8) in CP437, a name as typed
+// (already CP437) as it is; when longer than room, "..." and its tail, so nothing wraps
+// onto the next row.
+std::string fitted_text(const std::string& text, size_t room);
 
 }  // namespace peltra

@@ -40,6 +40,8 @@ class SerialLine {
     virtual size_t read_some(uint8_t* data, size_t size) = 0;
     // Hands one byte to the line without blocking; false when it was not taken.
     virtual bool write_byte(uint8_t byte) = 0;
+    // True once the device has gone away (unplugged, hung up): nothing will cross again.
+    virtual bool gone() const = 0;
 };
 
 class Host {
@@ -62,6 +64,10 @@ class Host {
     // until input may be there (key or serial byte) or max_ms pass.
     // line is the open serial line to watch, or null.
     virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
+    // Called when line would not take a byte: brings the screen up to date and blocks
+    // until the line may take one, a byte has arrived on it, or max_ms pass. Keys are not
+    // looked at: they wait their turn behind the byte.
+    virtual void wait_for_room(SerialLine& line, int max_ms) = 0;
 
     // The screen grid changed; the host may draw it now if enough time has passed.
     virtual void screen_changed() = 0;

@@ -12,12 +12,20 @@ namespace peltra {
 
 namespace {
 
+// How often a port whose device has gone away is looked for again.
+constexpr uint64_t reopen_interval_us = 1'000'000;
+// Line options are numbered 1 to 9.
+constexpr int option_slots = 10;
+
 struct Port {
-    std::unique_ptr<SerialLine> line;
+    bool open = false;
+    std::unique_ptr<SerialLine> line;  // null while the device is away
     uint8_t* ring = nullptr;
     size_t ring_size = 0;
     size_t head = 0;  // oldest byte
     size_t count = 0;
+    std::array<int, option_slots> options{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // as set
+    uint64_t next_reopen_us = 0;
 };
 
 std::array<Port, 2> ports;
@@ -26,14 +34,45 @@ int last_opened = 0;
 Port* open_port_for(int port) {
     if (port != 1 && port != 2) return nullptr;
     Port& p = ports[port - 1];
-    return p.line ? &p : nullptr;
+    return p.open ? &p : nullptr;
+}
+
+// The device has gone: the line is closed at once, which releases its lock and lets go of
+// the device file (an adapter whose old file is still held open comes back under another
+// name). The port stays open for the program, with whatever the ring holds.
+void lose_line(Port& p) {
+    p.line.reset();
+    p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
+}
+
+// Opens the port's path again, as configured, so a symlink or a by-id name finds the
+// device wherever it comes back; the open takes the lock and raises DTR and RTS, and the
+// line options are set as they were. A refusal (the node not there yet, or its group not
+// yet set by udev: permission denied, busy) is tried again a second later.
+void reopen(int number, Port& p) {
+    p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
+    int status = 0;
+    p.line = host().open_serial(number, status);
+    if (!p.line) return;
+    for (int option = 1; option < option_slots; ++option) {
+        if (p.options[option] >= 0) p.line->set_line_option(option, p.options[option]);
+    }
+}
+
+// True when the port has a line to use: a line found gone is closed first, and a port
+// without one is reopened when its next try is due.
+bool line_ready(int number, Port& p) {
+    if (p.line && p.line->gone()) lose_line(p);
+    if (!p.line && host().monotonic_us() >= p.next_reopen_us) reopen(number, p);
+    return p.line != nullptr;
 }
 
 // Moves what the line has delivered into the ring, no more than the ring has room for: the
 // rest waits in the kernel until the program has taken bytes (a pseudo-terminal holds its
 // writer back meanwhile). Reading on past a full ring would throw received bytes away while
 // the kernel could still have kept them.
-void fill_ring(Port& p) {
+void fill_ring(int number, Port& p) {
+    if (!line_ready(number, p)) return;
     while (p.count < p.ring_size) {
         size_t tail = (p.head + p.count) % p.ring_size;
         size_t room = std::min(p.ring_size - p.count, p.ring_size - tail);  // up to the wrap
@@ -41,6 +80,7 @@ void fill_ring(Port& p) {
         p.count += got;
         if (got < room) break;
     }
+    if (p.line->gone()) lose_line(p);
 }
 
 bool take_from_ring(Port& p, uint8_t& byte) {
@@ -54,21 +94,23 @@ bool take_from_ring(Port& p, uint8_t& byte) {
 }  // namespace
 
 int open_port(int port, int receive_size, int transmit_size, int, int, uint8_t* buffer) {
-    if ((port != 1 && port != 2) || ports[port - 1].line || buffer == nullptr ||
+    if ((port != 1 && port != 2) || ports[port - 1].open || buffer == nullptr ||
         receive_size <= 0 || transmit_size < 0) {
         return serial_failure;
     }
     int status = serial_failure;
     auto line = host().open_serial(port, status);
     if (!line) return status != 0 ? status : serial_failure;
-    ports[port - 1] = Port{std::move(line), buffer, static_cast<size_t>(receive_size)};
+    ports[port - 1] = Port{true, std::move(line), buffer, static_cast<size_t>(receive_size)};
     last_opened = port;
     return serial_done;
 }
 
 int set_line_option(int port, int option, int value) {
     Port* p = open_port_for(port);
-    return p ? p->line->set_line_option(option, value) : serial_failure;
+    if (!p) return serial_failure;
+    if (option > 0 && option < option_slots) p->options[option] = value;
+    return line_ready(port, *p) ? p->line->set_line_option(option, value) : serial_done;
 }
 
 int close_port(int port) {
@@ -78,19 +120,24 @@ int close_port(int port) {
     return serial_done;
 }
 
+// While the device is away a byte is dropped as on a line with nothing at the far end:
+// sent, and never answered.
 int send_port_byte(int port, uint8_t byte) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    return p->line->write_byte(byte) ? serial_done : serial_transmit_full;
+    if (!line_ready(port, *p) || p->line->write_byte(byte)) return serial_done;
+    if (!p->line->gone()) return serial_transmit_full;
+    lose_line(*p);
+    return serial_done;
 }
 
 int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    if (p->count == 0) fill_ring(*p);
+    if (p->count == 0) fill_ring(port, *p);
     if (p->count == 0) {
         idle_wait();
-        fill_ring(*p);
+        fill_ring(port, *p);
     }
     events = 0;
     if (!take_from_ring(*p, byte)) return serial_no_byte;
@@ -101,7 +148,7 @@ int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
 int port_status(int port, int& count, uint16_t& events) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    fill_ring(*p);
+    fill_ring(port, *p);
     count = static_cast<int>(p->count);
     events = 0;
     return serial_done;
@@ -113,9 +160,21 @@ int flush_port_input(int port) {
     p->head = 0;
     p->count = 0;
     uint8_t discarded[512];
-    while (p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
+    while (p->line && p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
     }
     return serial_done;
+}
+
+bool port_away(int port) {
+    Port* p = open_port_for(port);
+    return p && !p->line;
+}
+
+void wait_port_room(int port) {
+    Port* p = open_port_for(port);
+    if (!p || !p->line) return;
+    host().wait_for_room(*p->line, idle_wait_ms);
+    if (p->line->gone()) lose_line(*p);
 }
 
 void close_all_ports() {

@@ -7,6 +7,12 @@
 // kernel's own buffer of the line, which is where a UART's overruns happen. Line events are
 // not reported (always 0). The transmit queue is the kernel's: a byte the line will not take
 // at once gives status 7 and is lost.
+//
+// A device that goes away (unplugged: the line hangs up or reports an error) is closed at
+// once, and the port stays open for the program: bytes already in the ring can still be
+// taken, bytes sent are dropped (status 0, as on a line with nothing at the far end), and
+// about once a second the port's path is opened again. When it opens, the line options set
+// before are set again and the port carries on.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +31,12 @@ int send_port_byte(int port, uint8_t byte);
 int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events);
 int port_status(int port, int& count, uint16_t& events);
 int flush_port_input(int port);
+
+// True while the open port's device is away.
+bool port_away(int port);
+// After status 7: waits (blocking, the screen drawn first) until the port's line may take
+// a byte or has received one, or a moment passes. Returns at once while the device is away.
+void wait_port_room(int port);
 
 // Closes every port (program end, and a fresh start in tests).
 void close_all_ports();

@@ -11,6 +11,8 @@
 #include <cstdlib>
 
 #include "platform/line_registry.h"
+#include "platform/low_latency.h"
+#include "platform/port_identity.h"
 #include "platform/serial.h"
 
 namespace peltra {
@@ -21,9 +23,45 @@ constexpr speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600
 constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
 constexpr int modem_lines = TIOCM_DTR | TIOCM_RTS;
 
+// errno of a failed stat or open. ENXIO and ENODEV: a node whose device is not there.
+// EBUSY: a port another program holds with TIOCEXCL.
 int open_status(int error) {
-    if (error == ENOENT || error == ENOTDIR) return serial_no_such_device;
-    return serial_cannot_open;
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO:
+        case ENODEV:
+            return serial_no_such_device;
+        case EACCES:
+        case EPERM:
+            return serial_permission_denied;
+        case EBUSY:
+            return serial_in_use;
+        default:
+            return serial_cannot_open;
+    }
+}
+
+// Checks made on the file before it is opened, since opening a console or the program's
+// own terminal would already disturb it; 0 when it may be opened.
+int vet_path(const char* path, bool refuse_console) {
+    struct stat st;
+    if (stat(path, &st) != 0) return open_status(errno);
+    if (!S_ISCHR(st.st_mode)) return serial_not_a_terminal;
+    if (is_own_terminal(st.st_rdev)) return serial_own_terminal;
+    if (refuse_console && is_system_console(st.st_rdev)) return serial_system_console;
+    return serial_done;
+}
+
+// $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
+const char* configured_path(int port) {
+    const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
+    return configured && *configured ? configured : nullptr;
+}
+
+// read and write errors after which the device is no longer there.
+bool device_gone(int error) {
+    return error != EAGAIN && error != EINTR;
 }
 
 // Checks that may refuse an opened descriptor; 0 when it is ours to use.
@@ -85,12 +123,19 @@ bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
 
 const char* serial_port_path(int port) {
     if (port != 1 && port != 2) return nullptr;
-    const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
-    if (configured && *configured) return configured;
+    const char* configured = configured_path(port);
+    if (configured) return configured;
     return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
 }
 
-std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status) {
+bool serial_port_is_default(int port) {
+    return configured_path(port) == nullptr;
+}
+
+std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status,
+                                                 bool refuse_console) {
+    status = vet_path(path, refuse_console);
+    if (status != serial_done) return nullptr;
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         status = open_status(errno);
@@ -105,11 +150,14 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status) 
     }
     // A pseudo-terminal has no modem lines; the call then fails harmlessly.
     ioctl(fd, TIOCMBIS, &modem_lines);
-    return std::unique_ptr<SerialDevice>(new SerialDevice(fd));
+    auto device = std::unique_ptr<SerialDevice>(new SerialDevice(fd));
+    device->latency_before_ = request_low_latency(fd);
+    return device;
 }
 
 SerialDevice::~SerialDevice() {
     forget_line_fd(fd_);
+    if (latency_before_) restore_latency(fd_, *latency_before_);
     ioctl(fd_, TIOCMBIC, &modem_lines);
     // Unsent bytes are dropped, as at a UART's close; draining them could hold close() for
     // the driver's closing wait (30 s on a UART) with the device not listening.
@@ -135,12 +183,16 @@ int SerialDevice::set_line_option(int option, int value) {
 size_t SerialDevice::read_some(uint8_t* data, size_t size) {
     ssize_t got = read(fd_, data, size);
     if (got > 0) return static_cast<size_t>(got);
-    if (got == 0 || (errno != EAGAIN && errno != EINTR)) hung_up_ = true;
+    if (got == 0 || device_gone(errno)) hung_up_ = true;
     return 0;
 }
 
 bool SerialDevice::write_byte(uint8_t byte) {
-    if (write(fd_, &byte, 1) != 1) return false;
+    if (hung_up_) return false;
+    if (write(fd_, &byte, 1) != 1) {
+        if (device_gone(errno)) hung_up_ = true;
+        return false;
+    }
     sent_ = true;
     return true;
 }

@@ -4,30 +4,31 @@
 // open and dropped at close. Reads and writes never block.
 #pragma once
 
+#include <linux/serial.h>
+
 #include <memory>
+#include <optional>
 
 #include "platform/host.h"
+#include "platform/serial_refusal.h"
 
 namespace peltra {
-
-// Why open_serial_device refused; all non-zero, none equal to the serial kit's 7 or 10.
-constexpr int serial_no_such_device = 2;
-constexpr int serial_not_a_terminal = 3;
-constexpr int serial_cannot_open = 4;
-constexpr int serial_in_use = 5;
-constexpr int serial_open_here = 6;
-constexpr int serial_setup_failed = 8;
 
 // The device file of COM port 1 or 2: $PELTRA_COM1 or /dev/ttyS0, $PELTRA_COM2 or
 // /dev/ttyS1. Null for other ports.
 const char* serial_port_path(int port);
+// True when the port's path is the default one (its variable is unset or empty).
+bool serial_port_is_default(int port);
 
 class SerialDevice : public SerialLine {
   public:
-    // Opens and sets up the device. Refused (null, status set) when the file is missing,
-    // cannot be opened, is not a terminal, is open already in this process, or is locked
-    // by another process (an exclusive flock, which this line then holds).
-    static std::unique_ptr<SerialDevice> open(const char* path, int& status);
+    // Opens and sets up the device and asks its driver for low latency. Refused (null,
+    // status set to a SerialRefusal) when the file is missing, cannot be opened (permission
+    // apart), is not a terminal, is the terminal the program runs in, is the system console
+    // while refuse_console is set, is open already in this process, or is locked by
+    // another process (an exclusive flock, which this line then holds).
+    static std::unique_ptr<SerialDevice> open(const char* path, int& status,
+                                              bool refuse_console = false);
     ~SerialDevice() override;
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
@@ -35,9 +36,11 @@ class SerialDevice : public SerialLine {
     // Applies the option with TCSANOW (input already waiting is kept) and reads the
     // setting back: refused when the device did not take it.
     int set_line_option(int option, int value) override;
-    // A device that has gone away (hang-up, EIO) reads as silent.
+    // A device that has gone away (hang-up, end of file, EIO, ENXIO) reads as silent,
+    // refuses every byte and reports gone().
     size_t read_some(uint8_t* data, size_t size) override;
     bool write_byte(uint8_t byte) override;
+    bool gone() const override { return hung_up_; }
 
     // The descriptor to wait on for input, or -1 once the device has hung up (its
     // descriptor would report ready forever and turn every wait into a spin).
@@ -54,6 +57,7 @@ class SerialDevice : public SerialLine {
     explicit SerialDevice(int fd) : fd_(fd) {}
 
     int fd_;
+    std::optional<serial_struct> latency_before_;
     bool hung_up_ = false;
     bool sent_ = false;
 };

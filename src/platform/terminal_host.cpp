@@ -56,7 +56,9 @@ std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
         status = serial_no_such_device;
         return nullptr;
     }
-    return SerialDevice::open(path, status);
+    // A default port may be the kernel's console; a port named by the user is used as
+    // named.
+    return SerialDevice::open(path, status, serial_port_is_default(port));
 }
 
 void TerminalHost::drain_terminal() {
@@ -137,6 +139,17 @@ void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     renderer_.draw_if_changed(pacing_clock_us());
     if (decoder_.has_keys()) return;
     poll_input(device, wait_limit_ms(max_ms));
+}
+
+void TerminalHost::wait_for_room(SerialLine& line, int max_ms) {
+    end_if_signalled();
+    renderer_.draw_if_changed(pacing_clock_us());
+    auto* device = dynamic_cast<SerialDevice*>(&line);
+    if (device == nullptr || device->wait_descriptor() < 0) return;
+    pollfd watched{device->wait_descriptor(), POLLIN | POLLOUT, 0};
+    if (poll(&watched, 1, max_ms) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        device->mark_hung_up();
+    }
 }
 
 void TerminalHost::screen_changed() {

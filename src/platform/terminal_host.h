@@ -23,6 +23,7 @@ class TerminalHost : public Host {
     std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     bool poll_key(BiosKey& key) override;
     void wait_for_input(SerialLine* line, int max_ms) override;
+    void wait_for_room(SerialLine& line, int max_ms) override;
     void screen_changed() override;
     void sleep_us(uint64_t us) override;
     void bell() override;

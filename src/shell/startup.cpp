@@ -1,12 +1,18 @@
 #include "shell/startup.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
+#include "platform/serial_device.h"
+#include "platform/serial_refusal.h"
 #include "platform/windows.h"
 #include "shell/menu.h"
 
@@ -20,17 +26,23 @@ uint8_t* obtain_serial_buffer() {
     return block.get();
 }
 
+constexpr int message_row = 6;
+constexpr int message_column = 20;
+
+// What the last try to open each port gave, for the no-port screen.
+std::array<int, 2> open_statuses{};
+
 void probe_com2() {
-    if (open_port(2, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer) != 0) {
-        port_switch_allowed = false;
-    }
+    open_statuses[1] = open_port(2, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+    if (open_statuses[1] != 0) port_switch_allowed = false;
     close_port(2);
 }
 
 // Opens COM1, or else COM2, and creates the windows; false when neither port opens.
 bool open_a_port() {
     active_port = 1;
-    if (open_and_configure_port(1) == 0) {
+    open_statuses[0] = open_and_configure_port(1);
+    if (open_statuses[0] == 0) {
         if (port_switch_allowed) create_port_window(2);
         create_port_window(1);
         select_window(port_window_slot[0]);
@@ -38,7 +50,8 @@ bool open_a_port() {
     }
     port_switch_allowed = false;
     active_port = 2;
-    if (open_and_configure_port(2) == 0) {
+    open_statuses[1] = open_and_configure_port(2);
+    if (open_statuses[1] == 0) {
         create_port_window(2);
         return true;
     }
@@ -50,10 +63,27 @@ void end_screen() {
     clear_screen();
 }
 
+// One line under the message for each port: its path and why it could not be used. A long
+// path moves the line left, then is shortened at its front.
+void show_refusal(int port) {
+    char head[] = "COM1  ";
+    head[3] = static_cast<char>('0' + port);
+    const char* path = serial_port_path(port);
+    const char* reason = serial_refusal_reason(open_statuses[port - 1]);
+    int fixed = static_cast<int>(strlen(head) + strlen(": ") + strlen(reason));
+    int length = fixed + static_cast<int>(strlen(path));
+    int column = std::clamp(screen_columns - length, 1, message_column);
+    size_t room = static_cast<size_t>(std::max(screen_columns - column - fixed, 0));
+    std::string shown = fitted_text(path, room);
+    write_at(message_row + 1 + port, column, "%s%s: %s", head, shown.c_str(), reason);
+}
+
 void no_port_exit() {
     active_port = 0;
     draw_title_bar();
-    write_at(6, 20, "No COM Port Found, Press any Key to EXIT");
+    write_at(message_row, message_column, "No COM Port Found, Press any Key to EXIT");
+    show_refusal(1);
+    show_refusal(2);
     uint16_t code;
     read_key(code);
     end_screen();

@@ -21,35 +21,41 @@ constexpr int status_row = 23;
 constexpr int hint_row = 24;
 constexpr int hint_column = 40;
 
-// Takes the waiting key: an ordinary key goes to the device, F5 and F10 end the capture,
-// and every other extended key (F1 too: no help while a file is open) is refused.
-// False when the capture is to end.
-bool capture_key_continues() {
+// NUL cannot be told from "nothing received" and CR is dropped because the file's own line
+// ends are written with each LF. Takes one received byte, if any, into the file; false
+// when it did not reach the file.
+bool store_next_byte() {
+    int16_t byte = poll_port();
+    return byte == 0 || byte == '\r' || write_char(current_file, static_cast<uint8_t>(byte)) == 0;
+}
+
+enum class CaptureGoes { on, ended, failed };
+
+// Takes the waiting key: an ordinary key goes to the device (what arrives while it waits
+// for the line is stored), F5 and F10 end the capture, and every other extended key (F1
+// too: no help while a file is open) is refused.
+CaptureGoes capture_key() {
     uint16_t code;
     if (read_key(code)) {
-        send_byte(static_cast<uint8_t>(code));
-        return true;
+        return send_typed_byte(static_cast<uint8_t>(code), store_next_byte) ? CaptureGoes::on
+                                                                            : CaptureGoes::failed;
     }
-    if (code == scan::f5 || code == scan::f10) return false;
+    if (code == scan::f5 || code == scan::f10) return CaptureGoes::ended;
     error_beep();
-    return true;
+    return CaptureGoes::on;
 }
 
 // Unlike the terminal, each pass takes a byte before it looks at the keyboard, so typing
-// never holds back the storing of what arrives. NUL cannot be told from "nothing received"
-// and CR is dropped because the file's own line ends are written with each LF. Non-zero
-// when a byte did not reach the file: the capture stops at once rather than drop data
-// unseen.
+// never holds back the storing of what arrives. Non-zero when a byte did not reach the
+// file: the capture stops at once rather than drop data unseen.
 int capture_received_bytes() {
     for (;;) {
-        int16_t byte = poll_port();
-        if (byte != 0 && byte != '\r' &&
-            write_char(current_file, static_cast<uint8_t>(byte)) != 0) {
-            return 1;
-        }
+        if (!store_next_byte()) return 1;
         uint8_t character;
         uint16_t scan_code;
-        if (key_waiting(character, scan_code) && !capture_key_continues()) return 0;
+        if (!key_waiting(character, scan_code)) continue;
+        CaptureGoes goes = capture_key();
+        if (goes != CaptureGoes::on) return goes == CaptureGoes::failed ? 1 : 0;
     }
 }
 

@@ -9,13 +9,22 @@
 
 namespace peltra {
 
+namespace {
+
+bool show_received_byte() {
+    poll_port();
+    return true;
+}
+
+}  // namespace
+
 void terminal_mode() {
     bool running = true;
     draw_key_hints();
     while (running) {
         uint16_t code;
         if (wait_key_polling(code)) {
-            send_byte(static_cast<uint8_t>(code));
+            send_typed_byte(static_cast<uint8_t>(code), show_received_byte);
         } else if (code == scan::f10) {
             running = false;
         } else if (code == scan::f5) {

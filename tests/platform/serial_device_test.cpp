@@ -10,11 +10,16 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/line_registry.h"
+#include "platform/low_latency.h"
+#include "platform/port_identity.h"
+#include "platform/serial_refusal.h"
 
 namespace peltra {
 namespace {
@@ -203,9 +208,15 @@ TEST(SerialDevice, RefusesWhatIsNoSerialDevice) {
         const char* path;
         int status;
     };
+    std::string regular = ::testing::TempDir() + "peltra_regular_file";
+    FILE* file = fopen(regular.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fclose(file);
     const Case cases[] = {
         {"/nonexistent/ttyS9", serial_no_such_device},
         {"/dev/null", serial_not_a_terminal},
+        {regular.c_str(), serial_not_a_terminal},
+        {"/dev/tty", serial_own_terminal},
     };
     for (const Case& c : cases) {
         int status = 0;
@@ -228,7 +239,7 @@ TEST_F(SerialDeviceTest, RefusesADeviceItMayNotOpen) {
     int outcome = 0;
     ASSERT_EQ(waitpid(child, &outcome, 0), child);
     ASSERT_TRUE(WIFEXITED(outcome));
-    EXPECT_EQ(WEXITSTATUS(outcome), serial_cannot_open);
+    EXPECT_EQ(WEXITSTATUS(outcome), serial_permission_denied);
 }
 
 TEST(SerialDevice, PortTableFollowsTheEnvironment) {
@@ -257,6 +268,117 @@ TEST_F(SerialDeviceTest, AVanishedDeviceIsSilent) {
         EXPECT_EQ(line->read_some(buffer, sizeof buffer), 0u);
     EXPECT_EQ(device.wait_descriptor(), -1);
     EXPECT_FALSE(line->write_byte('y'));
+}
+
+// The kernel's console is refused when asked (a default port), whatever name it is reached
+// by; the console list names devices relative to /dev.
+TEST_F(SerialDeviceTest, RefusesTheSystemConsoleOnlyWhenAsked) {
+    std::string list = ::testing::TempDir() + "peltra_console_list";
+    FILE* file = fopen(list.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fprintf(file, "tty0 %s\n", slave_path.substr(strlen("/dev/")).c_str());
+    fclose(file);
+    setenv("PELTRA_CONSOLE_LIST", list.c_str(), 1);
+    std::string link = ::testing::TempDir() + "peltra_console_link";
+    unlink(link.c_str());
+    ASSERT_EQ(symlink(slave_path.c_str(), link.c_str()), 0);
+    for (const std::string& path : {slave_path, link}) {
+        int status = 0;
+        EXPECT_EQ(SerialDevice::open(path.c_str(), status, true), nullptr) << path;
+        EXPECT_EQ(status, serial_system_console) << path;
+    }
+    EXPECT_NE(open_com1(), nullptr);  // named explicitly: used as named
+    unsetenv("PELTRA_CONSOLE_LIST");
+    unlink(link.c_str());
+    int status = 0;
+    EXPECT_NE(SerialDevice::open(slave_path.c_str(), status, true), nullptr);
+}
+
+// The terminal the program runs in, reached through its own path, is not taken as a port.
+TEST_F(SerialDeviceTest, RefusesTheTerminalItRunsIn) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
+        if (slave < 0 || dup2(slave, STDIN_FILENO) < 0) _exit(100);
+        int status = 0;
+        bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
+        _exit(refused ? status : 99);
+    }
+    int outcome = 0;
+    ASSERT_EQ(waitpid(child, &outcome, 0), child);
+    ASSERT_TRUE(WIFEXITED(outcome));
+    EXPECT_EQ(WEXITSTATUS(outcome), serial_own_terminal);
+}
+
+TEST(SerialRefusal, EveryReasonReadsAsAUserIsTold) {
+    const std::pair<int, const char*> reasons[] = {
+        {serial_no_such_device, "missing"},
+        {serial_not_a_terminal, "not a terminal device"},
+        {serial_permission_denied, "permission denied (dialout group)"},
+        {serial_in_use, "in use by another program"},
+        {serial_system_console, "the system console"},
+        {serial_own_terminal, "the terminal PELTRA runs in"},
+        {serial_open_here, "already open in PELTRA"},
+        {serial_setup_failed, "cannot be set up as a serial line"},
+        {serial_cannot_open, "cannot be opened"},
+    };
+    for (const auto& [status, text] : reasons)
+        EXPECT_STREQ(serial_refusal_reason(status), text) << status;
+}
+
+// A driver that knows the call, seen through the seam around it: what it was asked.
+struct DriverRecord {
+    int flags = 0;
+    bool refuses = false;
+    std::vector<int> flags_set;
+};
+DriverRecord driver;
+
+int recording_call(int, unsigned long request, serial_struct* info) {
+    if (driver.refuses) return -1;
+    if (request == TIOCGSERIAL) {
+        *info = serial_struct{};
+        info->flags = driver.flags;
+    } else if (request == TIOCSSERIAL) {
+        driver.flags_set.push_back(info->flags);
+        driver.flags = info->flags;
+    }
+    return 0;
+}
+
+struct LowLatencyTest : SerialDeviceTest {
+    void SetUp() override {
+        SerialDeviceTest::SetUp();
+        driver = DriverRecord{};
+        serial_info_call = recording_call;
+    }
+    void TearDown() override {
+        serial_info_call = saved;
+        SerialDeviceTest::TearDown();
+    }
+    SerialInfoCall saved = serial_info_call;
+};
+
+TEST_F(LowLatencyTest, AskedForAtOpenAndPutBackAtClose) {
+    constexpr int driver_own = 0x0040;  // a flag of the driver's that must survive
+    driver.flags = driver_own;
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(driver.flags_set, (std::vector<int>{driver_own | ASYNC_LOW_LATENCY}));
+    line.reset();
+    EXPECT_EQ(driver.flags_set, (std::vector<int>{driver_own | ASYNC_LOW_LATENCY, driver_own}));
+}
+
+TEST_F(LowLatencyTest, LeftAloneWhenSetAlreadyOrRefused) {
+    driver.flags = ASYNC_LOW_LATENCY;
+    open_com1().reset();
+    EXPECT_TRUE(driver.flags_set.empty());
+    driver = DriverRecord{0, true, {}};
+    auto line = open_com1();
+    EXPECT_NE(line, nullptr);
+    line.reset();
+    EXPECT_TRUE(driver.flags_set.empty());
 }
 
 // The signal path hangs up and closes every open line without the objects that own them.

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_refusal.h"
 #include "support/fake_host.h"
 
 namespace peltra {
 namespace {
 
 using testing::FakeHost;
+using testing::FakePort;
 using testing::ScriptedDevice;
 
 constexpr int receive_size = 20352;
@@ -68,6 +70,72 @@ TEST_F(SerialTest, FlushDiscardsEverythingWaitingInTheLineToo) {
     int left = 0;
     ASSERT_EQ(take_port_byte(1, byte, left, events), serial_done);
     EXPECT_EQ(byte, 'x');
+}
+
+// A device unplugged for a while: its line is closed at once, what the queue held can still
+// be taken, bytes sent meanwhile are dropped, and within about a second of its return the
+// port opens again with the line options it had.
+TEST_F(SerialTest, ADeviceThatGoesAwayIsOpenedAgainWhenItComesBack) {
+    FakePort& port = host.port(1);
+    ASSERT_EQ(set_line_option(1, 1, 6), serial_done);
+    ASSERT_EQ(set_line_option(1, 3, 3), serial_done);
+    device.send_at(host.now(), "kept");
+    int count = 0;
+    uint16_t events = 0;
+    ASSERT_EQ(port_status(1, count, events), serial_done);
+    port.away_from_us = host.now();
+    port.back_at_us = host.now() + 3'000'000;
+
+    EXPECT_EQ(send_port_byte(1, 'x'), serial_done);
+    EXPECT_FALSE(port.is_open);
+    EXPECT_TRUE(port_away(1));
+    std::string taken;
+    uint8_t byte = 0;
+    int left = 0;
+    while (take_port_byte(1, byte, left, events) == serial_done)
+        taken.push_back(static_cast<char>(byte));
+    EXPECT_EQ(taken, "kept");
+    while (host.now() < port.back_at_us) {
+        EXPECT_EQ(take_port_byte(1, byte, left, events), serial_no_byte);
+        if (host.now() < port.back_at_us) {
+            EXPECT_TRUE(port_away(1));
+        }
+    }
+    while (port_away(1))
+        take_port_byte(1, byte, left, events);
+    EXPECT_LE(host.now() - port.back_at_us, 1'300'000u);
+    EXPECT_EQ(port.opens, 2);  // no open while away
+    EXPECT_TRUE(port.is_open);
+    using Options = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(port.line_options, (Options{{1, 6}, {3, 3}, {1, 6}, {3, 3}}));
+    EXPECT_EQ(send_port_byte(1, 'y'), serial_done);
+    EXPECT_EQ(port.sent, "y");
+}
+
+// A refused open (the node back before udev has given it its group, or still held) is
+// simply tried again: once a second, never in a tight loop.
+TEST_F(SerialTest, AReturningDeviceThatRefusesIsTriedOnceASecond) {
+    FakePort& port = host.port(1);
+    port.away_from_us = host.now();
+    port.back_at_us = host.now() + 1'000'000;
+    uint8_t byte = 0;
+    int left = 0;
+    uint16_t events = 0;
+    take_port_byte(1, byte, left, events);
+    port.present = false;
+    port.refusal = serial_permission_denied;
+    uint64_t start = host.now();
+    int tries_before = port.open_tries;
+    while (host.now() - start < 10'000'000)
+        take_port_byte(1, byte, left, events);
+    EXPECT_GE(port.open_tries - tries_before, 9);
+    EXPECT_LE(port.open_tries - tries_before, 11);
+    EXPECT_TRUE(port_away(1));
+    port.present = true;
+    while (port_away(1))
+        take_port_byte(1, byte, left, events);
+    EXPECT_LE(host.now() - start, 11'300'000u);
+    EXPECT_EQ(port.opens, 2);
 }
 
 }  // namespace

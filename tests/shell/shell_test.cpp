@@ -4,6 +4,7 @@
 #include "frame/program_state.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
+#include "platform/serial_refusal.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
 
@@ -192,6 +193,52 @@ TEST_F(ShellTest, NoPortMessageThenEnd) {
     run_peltra();
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_FALSE(screen_shows("No COM Port"));
+}
+
+// Under the no-port message, one line per port: its path and why it could not be used. A
+// path too long for the row moves the line left, then is shortened at its front.
+TEST(ShellScenario, NoPortSaysWhyForEachPort) {
+    struct Case {
+        int com1_refusal, com2_refusal;
+        const char* com1_path;
+        std::string row8, row9;
+    };
+    const std::string usb = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
+    const Case cases[] = {
+        {serial_no_such_device, serial_system_console, "/dev/ttyUSB0",
+         std::string(20, ' ') + "COM1  /dev/ttyUSB0: missing",
+         std::string(20, ' ') + "COM2  /dev/ttyS1: the system console"},
+        {serial_permission_denied, serial_in_use, "/dev/ttyACM0",
+         std::string(20, ' ') + "COM1  /dev/ttyACM0: permission denied (dialout group)",
+         std::string(20, ' ') + "COM2  /dev/ttyS1: in use by another program"},
+        {serial_not_a_terminal, serial_own_terminal, "/tmp/notes.txt",
+         std::string(20, ' ') + "COM1  /tmp/notes.txt: not a terminal device",
+         std::string(20, ' ') + "COM2  /dev/ttyS1: the terminal PELTRA runs in"},
+        {serial_permission_denied, serial_no_such_device, usb.c_str(),
+         " COM1  ...I_FT232R_USB_UART_A1B2C3-if00-port0: permission denied (dialout group)",
+         std::string(20, ' ') + "COM2  /dev/ttyS1: missing"},
+    };
+    for (const Case& c : cases) {
+        FakeHost fresh;  // a fresh program for each case
+        setenv("PELTRA_COM1", c.com1_path, 1);
+        fresh.port(1).present = false;
+        fresh.port(1).refusal = c.com1_refusal;
+        fresh.port(2).present = false;
+        fresh.port(2).refusal = c.com2_refusal;
+        fresh.press_when(
+            [&c] {
+                EXPECT_EQ(text_at(6, 20, 40), "No COM Port Found, Press any Key to EXIT");
+                EXPECT_EQ(row_text(7), std::string(80, ' '));
+                EXPECT_EQ(row_text(8), testing::padded_row(c.row8));
+                EXPECT_EQ(row_text(9), testing::padded_row(c.row9));
+                EXPECT_EQ(attribute_at(8, 20), 0x07);
+                return true;
+            },
+            ordinary_key('x'));
+        run_peltra();
+        EXPECT_EQ(fresh.keys_left(), 0u);
+    }
+    unsetenv("PELTRA_COM1");
 }
 
 TEST_F(ShellTest, BytesReceivedAtTheMenuWaitInThePortWindow) {

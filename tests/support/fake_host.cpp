@@ -24,8 +24,14 @@ class FakeLine : public SerialLine {
         return 0;
     }
 
+    // Once unplugged, a line stays gone, as a closed device file does.
+    bool gone() const override {
+        gone_ = gone_ || host_.away(port_);
+        return gone_;
+    }
+
     size_t read_some(uint8_t* data, size_t size) override {
-        if (port_.far_end == nullptr) return 0;
+        if (gone() || port_.far_end == nullptr) return 0;
         std::vector<uint8_t> out;
         if (inbox_.empty()) port_.far_end->take_output(host_.now(), out);
         inbox_.insert(inbox_.end(), out.begin(), out.end());
@@ -36,7 +42,9 @@ class FakeLine : public SerialLine {
     }
 
     bool write_byte(uint8_t byte) override {
-        if (port_.refuse_writes) return false;
+        if (gone_ || port_.refuse_writes || host_.now() < port_.refuse_writes_until_us) {
+            return false;
+        }
         port_.sent.push_back(static_cast<char>(byte));
         if (port_.far_end) port_.far_end->receive(byte, host_.now());
         return true;
@@ -46,6 +54,7 @@ class FakeLine : public SerialLine {
     FakePort& port_;
     FakeHost& host_;
     std::deque<uint8_t> inbox_;
+    mutable bool gone_ = false;
 };
 
 }  // namespace
@@ -116,8 +125,9 @@ time_t FakeHost::calendar_seconds() {
 
 std::unique_ptr<SerialLine> FakeHost::open_serial(int number, int& status) {
     FakePort& p = port(number);
-    if (!p.present || p.is_open) {
-        status = 2;
+    ++p.open_tries;
+    if (!p.present || p.is_open || away(p)) {
+        status = p.is_open ? 6 : p.refusal;
         return nullptr;
     }
     ++p.opens;
@@ -162,6 +172,19 @@ void FakeHost::wait_for_input(SerialLine*, int max_ms) {
         until = *next;
         last_progress_us_ = until;
     }
+    advance_to(until);
+}
+
+void FakeHost::wait_for_room(SerialLine& line, int max_ms) {
+    uint64_t until = now_us_ + static_cast<uint64_t>(max_ms) * 1000;
+    for (const FakePort& p : ports_) {
+        if (p.is_open && p.refuse_writes_until_us > now_us_) {
+            until = std::min(until, p.refuse_writes_until_us);
+        }
+    }
+    auto next = next_device_output();
+    if (line.gone() || (next && *next <= now_us_)) return;
+    if (next) until = std::min(until, *next);
     advance_to(until);
 }
 

@@ -55,11 +55,18 @@ class ScriptedDevice : public FarEnd {
 };
 
 struct FakePort {
-    bool present = true;        // false: open_serial fails
+    bool present = true;        // false: open_serial fails with refusal
+    int refusal = 2;            // the status open_serial gives when the port is absent
     FarEnd* far_end = nullptr;  // null: a silent line
     bool refuse_writes = false;
+    uint64_t refuse_writes_until_us = 0;  // the line takes nothing before then
+    // The device unplugged from away_from_us until back_at_us: an open line reports gone,
+    // and the port does not open meanwhile.
+    uint64_t away_from_us = UINT64_MAX;
+    uint64_t back_at_us = UINT64_MAX;
     bool is_open = false;
     int opens = 0;
+    int open_tries = 0;                             // refused ones too
     std::vector<std::pair<int, int>> line_options;  // (option, value) as set
     std::string sent;                               // every byte the program sent
 };
@@ -86,6 +93,10 @@ class FakeHost : public Host {
     size_t keys_left() const { return keys_.size(); }
 
     FakePort& port(int number) { return ports_[number - 1]; }
+    // True while port's device is unplugged (see FakePort).
+    bool away(const FakePort& port) const {
+        return now_us_ >= port.away_from_us && now_us_ < port.back_at_us;
+    }
 
     uint64_t now() const { return now_us_; }
     // Moves the virtual clock; epoch_fraction_us sets where inside a second the run starts.
@@ -103,6 +114,7 @@ class FakeHost : public Host {
     std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     bool poll_key(BiosKey& key) override;
     void wait_for_input(SerialLine* line, int max_ms) override;
+    void wait_for_room(SerialLine& line, int max_ms) override;
     void screen_changed() override {}
     void sleep_us(uint64_t us) override;
     void bell() override { ++bells; }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "frame/frame.h"
@@ -203,6 +205,72 @@ TEST(TerminalScenario, WindowKeepsConversationAndCursorBetweenVisits) {
     run_peltra();
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_EQ(host.port(1).sent, "");
+}
+
+// Echoes every byte a millisecond later, as the device does at command level.
+void echo_each_byte(ScriptedDevice& device) {
+    device.on_receive = [](uint8_t byte, uint64_t now_us, ScriptedDevice& self) {
+        self.send_at(now_us + 1000, std::string(1, static_cast<char>(byte)));
+    };
+}
+
+// Unplugged in terminal mode and plugged in again: the title bar names the port and its
+// path (shortened at the front to fit) while the device is away and gives the maker's
+// notice back after; typing goes to the device again without leaving the terminal.
+TEST_F(TerminalTest, UnpluggedDeviceIsNamedInTheTitleBarUntilItIsBack) {
+    setenv("PELTRA_COM1", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0", 1);
+    echo_each_byte(device);
+    testing::FakePort& port = host.port(1);
+    port.away_from_us = host.now() + 1'000'000;
+    port.back_at_us = host.now() + 4'000'000;
+    const std::string maker = text_at(0, 40, 39);
+    host.type("a");
+    host.press_when(
+        [this, &port] {
+            if (text_at(0, 40, 4) != "COM1") return false;
+            EXPECT_LE(host.now(), port.away_from_us + 300'000);
+            EXPECT_EQ(text_at(0, 40, 39), "COM1 unplugged: ...RT_A1B2C3-if00-port0");
+            for (int c = 40; c < 79; ++c)
+                EXPECT_EQ(attribute_at(0, c), 0x1F) << c;
+            EXPECT_EQ(text_at(0, 1, 33), "   PELTRA   V1.02      Port: COM1");
+            return true;
+        },
+        ordinary_key('b'));  // lost: nothing at the far end
+    host.press_when(
+        [this, &port, &maker] {
+            if (text_at(0, 40, 39) != maker) return false;
+            EXPECT_GE(host.now(), port.back_at_us);
+            EXPECT_LE(host.now(), port.back_at_us + 1'300'000);
+            return true;
+        },
+        ordinary_key('c'));
+    host.press_when([] { return text_at(window_top, window_left, 3) == "ac "; },
+                    extended_key(scan::f10));
+    terminal_mode();
+    unsetenv("PELTRA_COM1");
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(sent(), "ac");
+    EXPECT_EQ(host.port(1).opens, 2);
+}
+
+// A paste far larger than the line takes while the device takes nothing for 3 s: every
+// byte goes out in order once the line moves, what the device sends meanwhile shows at
+// once, and F10 leaves only after the keys before it have gone.
+TEST_F(TerminalTest, APasteWaitsForTheLineAndLosesNothing) {
+    host.port(1).refuse_writes_until_us = host.now() + 3'000'000;
+    device.send_at(host.now() + 1'000'000, "meanwhile");
+    bool shown_before_first_byte = false;
+    device.on_receive = [&](uint8_t, uint64_t, ScriptedDevice&) {
+        if (sent().size() == 1) shown_before_first_byte = screen_shows("meanwhile");
+    };
+    std::string paste;
+    for (int i = 0; i < 30'000; ++i)
+        paste.push_back(static_cast<char>('a' + i % 26));
+    host.type(paste);
+    run_terminal_then_leave();
+    EXPECT_EQ(sent(), paste);
+    EXPECT_TRUE(shown_before_first_byte);
+    EXPECT_GE(host.now(), 3'000'000u);
 }
 
 }  // namespace
