@@ -5,9 +5,17 @@ program goes on (or ends) as a user would expect."""
 import os
 import re
 import signal
+import stat
 import unittest
 
-from common import NO_PORT, E2ETest, port_locked
+from common import NO_PORT, E2ETest, cpu_over, port_locked
+
+# The title bar's right half while the device is away, and how soon it must say so.
+AWAY_NOTICE = "COM1 unplugged: "
+NOTICE_COLUMN = 40
+NOTICE_SECONDS = 2.0
+# Waiting for a device to come back costs no more than an idle program: under 0.5% of a core.
+AWAY_CPU_SHARE = 0.005
 
 
 class WaysOutE2E(E2ETest):
@@ -118,6 +126,52 @@ class TakenPortsE2E(E2ETest):
         self.exit_from_terminal(peltra)
 
 
+class ReasonsE2E(E2ETest):
+    """Under "No COM Port Found", one line per port with its path and why it was refused."""
+
+    def reason_rows(self, com1, com2=NO_PORT, prefix=()):
+        peltra = self.peltra(com1, com2, prefix=prefix)
+        peltra.wait_row(6, "No COM Port Found, Press any Key to EXIT", column=20)
+        rows = [peltra.row(8).rstrip(), peltra.row(9).rstrip()]
+        peltra.keys("x")
+        self.assert_terminal_restored(peltra, status=0)
+        return rows
+
+    def test_missing_regular_file_and_held_by_another_program(self):
+        sim = self.corvane()
+        self.hold_lock(sim.path)
+        self.write_file("notes.txt", b"not a port\n")
+        # Names relative to the folder PELTRA runs in keep the rows short enough to read whole.
+        self.assertEqual(self.reason_rows("notes.txt", "com1"), [
+            " " * 20 + "COM1  notes.txt: not a terminal device",
+            " " * 20 + "COM2  com1: in use by another program",
+        ])
+        self.assertEqual(self.reason_rows(NO_PORT, NO_PORT), [
+            " " * 20 + f"COM1  {NO_PORT}: missing",
+            " " * 20 + f"COM2  {NO_PORT}: missing",
+        ])
+
+    def test_the_terminal_peltra_runs_in(self):
+        # Taken as a port, the program's own terminal would swallow every key typed.
+        peltra = self.peltra("/dev/tty")
+        peltra.wait_row(6, "No COM Port Found, Press any Key to EXIT", column=20)
+        self.assertEqual(peltra.row(8).rstrip(),
+                         " " * 20 + "COM1  /dev/tty: the terminal PELTRA runs in")
+        own = peltra._tmux("display", "-p", "#{pane_tty}").stdout.strip()
+        peltra.keys("x")
+        self.assert_terminal_restored(peltra, status=0)
+        self.assertEqual(self.reason_rows(NO_PORT, own)[1],
+                         " " * 20 + f"COM2  {own}: the terminal PELTRA runs in")
+
+    @unittest.skipUnless(os.path.exists("/dev/ttyS0")
+                         and stat.S_ISCHR(os.stat("/dev/ttyS0").st_mode),
+                         "needs a /dev/ttyS0 to stand for the console")
+    def test_a_default_port_that_is_the_console(self):
+        consoles = self.write_file("console-list", b"tty0 ttyS0\n")
+        rows = self.reason_rows("", NO_PORT, prefix=["env", f"PELTRA_CONSOLE_LIST={consoles}"])
+        self.assertEqual(rows[0], " " * 20 + "COM1  /dev/ttyS0: the system console")
+
+
 class UnpluggedE2E(E2ETest):
     def test_simulator_killed_in_the_terminal(self):
         sim = self.corvane()
@@ -137,6 +191,51 @@ class UnpluggedE2E(E2ETest):
         port.close_master()
         self.assert_idle(peltra)
         self.assert_still_usable(peltra)
+
+    # The port is named relative to the folder PELTRA runs in, so the notice shows it whole.
+    def test_replugged_in_the_terminal(self):
+        sim = self.corvane()
+        peltra = self.peltra_in_terminal("com1")
+        maker = peltra.row(0)[NOTICE_COLUMN:79]
+        peltra.keys("before", "Enter")
+        peltra.wait_row(2, "before", column=1)
+        sim.stop()
+        self.assert_away_notice(peltra, "com1")
+        self.assert_idle_while_away(peltra)
+        fresh = self.corvane()
+        peltra.wait_row(0, maker, column=NOTICE_COLUMN, timeout=NOTICE_SECONDS)
+        peltra.keys("after", "Enter")
+        peltra.wait_row(3, "after", column=1, timeout=NOTICE_SECONDS)
+        self.assertEqual(peltra.row(2)[1:7], "before", "the window kept what came before")
+        self.assertTrue(port_locked(fresh.path), "the lock is taken again")
+        self.exit_from_terminal(peltra)
+        self.assert_port_free(fresh.path)
+
+    def test_replugged_at_the_menu(self):
+        sim = self.corvane()
+        peltra = self.peltra_at_menu("com1")
+        maker = peltra.row(0)[NOTICE_COLUMN:79]
+        sim.stop()
+        self.assert_away_notice(peltra, "com1")
+        self.assertEqual(peltra.row(17)[25:46], "Response : (1,2,3,4,5", "the menu stays")
+        self.corvane()
+        peltra.wait_row(0, maker, column=NOTICE_COLUMN, timeout=NOTICE_SECONDS)
+        peltra.enter_terminal()
+        peltra.keys("back", "Enter")
+        peltra.wait_text("back")
+        self.exit_from_terminal(peltra)
+
+    def assert_away_notice(self, peltra, path):
+        """The title bar names the port and its path within NOTICE_SECONDS; the rest of
+        the bar is untouched."""
+        peltra.wait_row(0, AWAY_NOTICE + path, column=NOTICE_COLUMN, timeout=NOTICE_SECONDS)
+        self.assertEqual(peltra.row(0)[1:34], "   PELTRA   V1.02      Port: COM1")
+        self.assertEqual(peltra.colour_at(0, 78), (15, 1))
+
+    def assert_idle_while_away(self, peltra):
+        used, seconds = cpu_over(peltra.pid, 5)
+        self.assertLess(used, AWAY_CPU_SHARE * seconds,
+                        f"{used:.3f} s of CPU in {seconds:.1f} s while the device is away")
 
     def assert_still_usable(self, peltra):
         """The menu works, a transfer finds no device and says so, and option 0 ends."""

@@ -1,9 +1,10 @@
 """Terminal mode in a real terminal: typing reaches the device through the real keyboard
 decoding and termios path, and the device's echo appears inside the framed port window."""
 
+import time
 import unittest
 
-from common import E2ETest
+from common import MENU_PROMPT, TERMINAL_KEYS, E2ETest
 
 BOX = {(1, 0): "\u250c", (1, 78): "\u2510", (22, 0): "\u2514", (22, 78): "\u2518",
        (1, 40): "\u2500", (12, 0): "\u2502", (12, 78): "\u2502"}
@@ -50,6 +51,31 @@ class TerminalE2E(E2ETest):
         peltra.wait_row(2, "shown", column=1)
         peltra.leave_terminal()
         self.assertEqual(port.read(timeout=0.3), b"", "F10 sends nothing")
+        self.exit_from_menu(peltra)
+
+    def test_a_paste_far_larger_than_the_line_holds_arrives_whole(self):
+        # The far end takes nothing for 3 s, then reads: every byte arrives, in order, and
+        # what it sends meanwhile shows at once. F10, pressed right after the paste,
+        # leaves only once the bytes before it have gone.
+        port = self.pty_port()
+        peltra = self.peltra_in_terminal(port.path)
+        size = 200_000
+        paste = b"".join(b"%07d," % i for i in range(size // 8))
+        self.assertEqual(len(paste), size)
+        peltra._tmux("load-buffer", self.write_file("paste", paste))
+        pasted = time.monotonic()
+        peltra._tmux("paste-buffer")
+        peltra.keys("F10")
+        time.sleep(1)
+        port.write(b"meanwhile")
+        peltra.wait_row(2, "meanwhile", column=1, timeout=1.5)
+        self.assertEqual(peltra.row(24)[0:len(TERMINAL_KEYS)], TERMINAL_KEYS,
+                         "still in terminal mode")
+        time.sleep(max(0.0, pasted + 3 - time.monotonic()))
+        got = port.read(timeout=60, until=paste[-8:])
+        self.assertEqual(len(got), size)
+        self.assertEqual(got, paste)
+        peltra.wait_text(MENU_PROMPT)
         self.exit_from_menu(peltra)
 
 

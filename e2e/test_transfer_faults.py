@@ -59,7 +59,15 @@ class TransferFaultsE2E(E2ETest):
         peltra.keys("x")
         peltra.wait_menu()
         peltra.enter_terminal()
-        self.exit_from_terminal(peltra)
+        peltra.leave_terminal()
+        # Plugged in again under the same name: the next download works, no restart.
+        fresh = self.corvane()
+        peltra.wait_row(0, "Corvane serial utility for Linux", column=40, timeout=2)
+        peltra.keys("3")
+        type_file_name(peltra, "DEMO")
+        back_to_menu(peltra, "DownLoad Complete  -  32768  Bytes Loaded", timeout=180)
+        self.exit_from_menu(peltra)
+        self.assert_port_free(fresh.path)
 
     def test_device_unplugged_during_an_upload_keeps_what_came(self):
         full = self.full_dump()

@@ -31,6 +31,11 @@ namespace {
 // pacing clock below moves in ticks, so in practice once a tick.
 constexpr uint64_t key_check_interval_us = 1000;
 
+// At most this many keys are read from the terminal at a time (the rest at the next key
+// check), so a paste of any size goes out to the line while it comes in, and what the
+// device sends meanwhile is shown, instead of the whole paste being read first.
+constexpr int keys_per_drain = 512;
+
 uint64_t clock_us(clockid_t clock) {
     timespec now;
     clock_gettime(clock, &now);
@@ -66,7 +71,8 @@ void TerminalHost::drain_terminal() {
     last_drain_us_ = pacing_clock_us();
     wint_t input;
     int kind;
-    while ((kind = get_wch(&input)) != ERR) {
+    int taken = 0;
+    while (taken++ < keys_per_drain && (kind = get_wch(&input)) != ERR) {
         if (!feed_curses_input(decoder_, kind, input, monotonic_us())) renderer_.resized();
     }
     decoder_.release_due(monotonic_us());

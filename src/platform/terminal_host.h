@@ -30,7 +30,7 @@ class TerminalHost : public Host {
     void tone(int frequency_hz, int ticks) override;
 
   private:
-    // Moves everything the terminal has delivered into the decoder.
+    // Moves what the terminal has delivered (up to keys_per_drain keys) into the decoder.
     void drain_terminal();
     void take_terminal_input();
     void end_if_signalled();
