@@ -253,6 +253,38 @@ TEST_F(TerminalTest, UnpluggedDeviceIsNamedInTheTitleBarUntilItIsBack) {
     EXPECT_EQ(host.port(1).opens, 2);
 }
 
+// The same on COM2 when it is the active port: the notice names COM2 on its green bar.
+TEST(TerminalScenario, UnpluggedCom2IsNamedInItsTitleBar) {
+    FakeHost host;
+    ScriptedDevice device;
+    echo_each_byte(device);
+    host.port(1).present = false;
+    testing::FakePort& port = host.port(2);
+    port.away_from_us = host.now() + 1'000'000;
+    port.back_at_us = host.now() + 3'000'000;
+    setenv("PELTRA_COM2", "/dev/ttyUSB1", 1);
+    host.type("1");
+    host.press_when(
+        [] {
+            if (text_at(0, 40, 4) != "COM2") return false;
+            EXPECT_EQ(text_at(0, 40, 39),
+                      testing::padded_row("COM2 unplugged: /dev/ttyUSB1").substr(0, 39));
+            EXPECT_EQ(attribute_at(0, 40), 0x20);
+            return true;
+        },
+        ordinary_key('b'));
+    host.press_when([] { return text_at(0, 40, 4) != "COM2"; }, ordinary_key('c'));
+    host.press_when([] { return text_at(window_top, window_left, 2) == "c "; },
+                    extended_key(scan::f10));
+    host.type("0");
+    port.far_end = &device;
+    run_peltra();
+    unsetenv("PELTRA_COM2");
+    EXPECT_EQ(host.keys_left(), 0u);
+    EXPECT_EQ(port.sent, "c");
+    EXPECT_EQ(port.opens, 3);  // the probe at start-up, the open, the return
+}
+
 // A paste far larger than the line takes while the device takes nothing for 3 s: every
 // byte goes out in order once the line moves, what the device sends meanwhile shows at
 // once, and F10 leaves only after the keys before it have gone.
