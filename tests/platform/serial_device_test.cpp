@@ -56,6 +56,20 @@ struct SerialDeviceTest : ::testing::Test {
         EXPECT_EQ(status, 0);
         return line;
     }
+    // The status with which COM1 is refused in a child process that prepare (false when
+    // it cannot) has set up; 99 when COM1 opens there, -1 when the child went wrong.
+    int refusal_in_child(bool (*prepare)(const std::string& slave)) {
+        pid_t child = fork();
+        if (child == 0) {
+            if (!prepare(slave_path)) _exit(100);
+            int status = 0;
+            bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
+            _exit(refused ? status : 99);
+        }
+        int outcome = 0;
+        if (child < 0 || waitpid(child, &outcome, 0) != child || !WIFEXITED(outcome)) return -1;
+        return WEXITSTATUS(outcome);
+    }
     termios device_settings() {
         termios t{};
         EXPECT_EQ(tcgetattr(master, &t), 0);  // a pty master reports its slave's settings
@@ -227,19 +241,10 @@ TEST(SerialDevice, RefusesWhatIsNoSerialDevice) {
 
 TEST_F(SerialDeviceTest, RefusesADeviceItMayNotOpen) {
     ASSERT_EQ(chmod(slave_path.c_str(), 0), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Root opens any file whatever its mode; the check is for an ordinary user.
-        if (geteuid() == 0 && setuid(65534) != 0) _exit(100);
-        int status = 0;
-        bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
-        _exit(refused ? status : 99);
-    }
-    int outcome = 0;
-    ASSERT_EQ(waitpid(child, &outcome, 0), child);
-    ASSERT_TRUE(WIFEXITED(outcome));
-    EXPECT_EQ(WEXITSTATUS(outcome), serial_permission_denied);
+    // Root opens any file whatever its mode; the check is for an ordinary user.
+    int refusal =
+        refusal_in_child([](const std::string&) { return geteuid() != 0 || setuid(65534) == 0; });
+    EXPECT_EQ(refusal, serial_permission_denied);
 }
 
 TEST(SerialDevice, PortTableFollowsTheEnvironment) {
@@ -296,19 +301,11 @@ TEST_F(SerialDeviceTest, RefusesTheSystemConsoleOnlyWhenAsked) {
 
 // The terminal the program runs in, reached through its own path, is not taken as a port.
 TEST_F(SerialDeviceTest, RefusesTheTerminalItRunsIn) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int slave = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
-        if (slave < 0 || dup2(slave, STDIN_FILENO) < 0) _exit(100);
-        int status = 0;
-        bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
-        _exit(refused ? status : 99);
-    }
-    int outcome = 0;
-    ASSERT_EQ(waitpid(child, &outcome, 0), child);
-    ASSERT_TRUE(WIFEXITED(outcome));
-    EXPECT_EQ(WEXITSTATUS(outcome), serial_own_terminal);
+    int refusal = refusal_in_child([](const std::string& path) {
+        int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+        return slave >= 0 && dup2(slave, STDIN_FILENO) >= 0;
+    });
+    EXPECT_EQ(refusal, serial_own_terminal);
 }
 
 TEST(SerialRefusal, EveryReasonReadsAsAUserIsTold) {
