@@ -28,14 +28,24 @@ void push_undo(Undo undo) {
     undo_stack[undo_count++] = undo;
 }
 
-constexpr int signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGALRM,
-                           SIGSEGV, SIGBUS, SIGFPE, SIGILL,  SIGABRT};
-constexpr int terminating_signals = 4;  // the first four: ended in order at the next wait
+// Ended in order at the next wait.
+constexpr int terminating_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Signals nobody sends PELTRA on purpose, whose default action would still end it with the
+// terminal raw: ended in order too (so are the real-time signals), unless the program was
+// started with a disposition of its own for them (a profiler's SIGPROF, say).
+constexpr int stray_signals[] = {SIGUSR1, SIGUSR2, SIGPROF, SIGVTALRM,
+                                 SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+// Ended at once through the emergency path.
+constexpr int fatal_signals[] = {SIGALRM, SIGSEGV, SIGBUS, SIGFPE,
+                                 SIGILL,  SIGABRT, SIGSYS, SIGTRAP};
+// A write past the file-size limit (ulimit -f), or into a pipe nobody reads, then fails with
+// EFBIG or EPIPE and takes the write-error path, where the signal would end the program.
+constexpr int ignored_signals[] = {SIGXFSZ, SIGPIPE};
 // How long the program may take to reach its next wait after a terminating signal before
 // the emergency path ends it.
 constexpr unsigned orderly_end_seconds = 2;
-constexpr int signal_count = sizeof signals / sizeof signals[0];
-struct sigaction previous_actions[signal_count];
+struct sigaction previous_actions[NSIG];
+bool action_changed[NSIG];
 
 // What the signal handler needs, captured while it was still safe to ask for it.
 struct EmergencyRestore {
@@ -167,24 +177,46 @@ void end_curses() {
     endwin();
 }
 
+void set_action(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    sigfillset(&action.sa_mask);
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    action_changed[signal_number] =
+        sigaction(signal_number, &action, &previous_actions[signal_number]) == 0;
+}
+
+void end_in_order_unless_handled(int signal_number) {
+    struct sigaction current;
+    if (sigaction(signal_number, nullptr, &current) == 0 && (current.sa_flags & SA_SIGINFO) == 0 &&
+        current.sa_handler == SIG_DFL) {
+        set_action(signal_number, on_terminating_signal, SA_ONSTACK);
+    }
+}
+
 void install_signal_handlers() {
     stack_t stack{};
     stack.ss_sp = alternate_stack;
     stack.ss_size = sizeof alternate_stack;
     sigaltstack(&stack, nullptr);
-    struct sigaction action {};
-    sigfillset(&action.sa_mask);
-    for (int i = 0; i < signal_count; ++i) {
-        bool terminating = i < terminating_signals;
-        action.sa_handler = terminating ? on_terminating_signal : on_signal;
-        action.sa_flags = terminating ? SA_ONSTACK : SA_RESETHAND | SA_ONSTACK;
-        sigaction(signals[i], &action, &previous_actions[i]);
-    }
+    for (int signal_number : terminating_signals)
+        set_action(signal_number, on_terminating_signal, SA_ONSTACK);
+    for (int signal_number : stray_signals)
+        end_in_order_unless_handled(signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+        end_in_order_unless_handled(signal_number);
+    for (int signal_number : fatal_signals)
+        set_action(signal_number, on_signal, SA_RESETHAND | SA_ONSTACK);
+    for (int signal_number : ignored_signals)
+        set_action(signal_number, SIG_IGN, 0);
 }
 
 void remove_signal_handlers() {
-    for (int i = 0; i < signal_count; ++i)
-        sigaction(signals[i], &previous_actions[i], nullptr);
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+        if (action_changed[signal_number])
+            sigaction(signal_number, &previous_actions[signal_number], nullptr);
+        action_changed[signal_number] = false;
+    }
 }
 
 void configure_curses() {

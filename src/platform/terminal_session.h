@@ -3,11 +3,14 @@
 // show one (the PC's cursor), and the terminal put back on every way out.
 //
 // Each change made to the terminal pushes its undo; restore_terminal() runs them in
-// reverse. A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) cannot run curses
-// code, so start-up also keeps the saved terminal modes and the terminal's own "leave full-screen,
-// show the cursor, normal colours" strings; the handler writes those back with async-signal-safe
-// calls only, writes out what the data files being written still buffer, hangs up the open serial
-// lines, and lets the signal end the program as it would have without PELTRA.
+// reverse. A fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot run
+// curses code, so start-up also keeps the saved terminal modes and the terminal's own "leave
+// full-screen, show the cursor, normal colours" strings; the handler writes those back with
+// async-signal-safe calls only, writes out what the data files being written still buffer, hangs up
+// the open serial lines, and lets the signal end the program as it would have without PELTRA. No
+// signal whose default action ends a program is left to end this one with the terminal raw: the
+// rest are ended in order (see pending_termination_signal), and SIGXFSZ and SIGPIPE are
+// ignored, so that a write past the file-size limit fails as a write to a full disk does.
 //
 // The cursor style. Terminals that take DECSCUSR (ESC [ n SP q: those whose terminfo entry has
 // the Ss capability, and the families known to take it whatever their entry says) get the
@@ -41,7 +44,8 @@ void describe_session_start(SessionStart start, char* text, size_t size);
 // Puts the user's terminal back as it was. Safe to call more than once.
 void restore_terminal();
 
-// The terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that has arrived, or 0. Its
+// The terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, and the stray ones: SIGUSR1,
+// SIGXCPU, the real-time signals and the like) that has arrived, or 0. Its
 // handler only records it, so the host can end the program in order at its next wait and
 // write out the open files first; should the program not get there within two seconds,
 // the emergency path ends it as it ends it on a fatal signal.
