@@ -83,4 +83,14 @@ int read_console_line(const char* prompt, char* buffer, int limit) {
     return static_cast<int>(line.text.size());
 }
 
+int drop_surrounding_blanks(char* text) {
+    size_t start = std::strspn(text, " ");
+    size_t end = std::strlen(text);
+    while (end > start && text[end - 1] == ' ')
+        --end;
+    std::memmove(text, text + start, end - start);
+    text[end - start] = '\0';
+    return static_cast<int>(end - start);
+}
+
 }  // namespace peltra

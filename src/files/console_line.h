@@ -13,4 +13,8 @@ namespace peltra {
 // length, 0 for an empty line.
 int read_console_line(const char* prompt, char* buffer, int limit);
 
+// Removes the blanks before and after a typed name, which on DOS were padding and never
+// part of it, in place; the length left.
+int drop_surrounding_blanks(char* text);
+
 }  // namespace peltra

@@ -33,9 +33,16 @@ void show_spec(const std::string& file_spec, const char* after) {
     write_fitted(5, 1, spec_label, file_spec, after);
 }
 
-// The directory and extension the user names; empty answers keep the default ones. What
-// is typed (CP437) is kept as the file system knows it, like the default directory, so a
-// specification that mixes the two shows, and is searched for, in one encoding.
+// An answer typed without the blanks around it; false when nothing is left of it.
+bool read_answer(const char* prompt, char* buffer, int size) {
+    read_console_line(prompt, buffer, size);
+    return drop_surrounding_blanks(buffer) > 0;
+}
+
+// The directory and extension the user names; empty (or blank) answers keep the default
+// ones. What is typed (CP437) is kept as the file system knows it, like the default
+// directory, so a specification that mixes the two shows, and is searched for, in one
+// encoding.
 std::string ask_file_spec() {
     blank_cells(20, 0, 80);
     std::string directory = default_directory_string();
@@ -46,7 +53,7 @@ std::string ask_file_spec() {
     blank_cells(9, 0, 80);
     set_cursor(9, 7);
     char typed_directory[67];
-    if (read_console_line("Path : ", typed_directory, sizeof typed_directory) > 0) {
+    if (read_answer("Path : ", typed_directory, sizeof typed_directory)) {
         directory = linux_name(typed_directory);
     }
     blank_cells(8, 0, 80);
@@ -55,7 +62,7 @@ std::string ask_file_spec() {
     show_spec(directory + "*." + extension, "");
     write_at(8, 5, "Enter New File Extension or <Enter> to use \".%s\" : .", extension.c_str());
     char typed_extension[4];
-    if (read_console_line("", typed_extension, sizeof typed_extension) > 0) {
+    if (read_answer("", typed_extension, sizeof typed_extension)) {
         extension = linux_name(typed_extension);
     }
     blank_cells(8, 0, 80);

@@ -42,13 +42,22 @@ uint16_t waiting_scan_code() {
     return scan_code;
 }
 
-// The name typed after the first key, which is still waiting; its length. The echo of a
-// long name runs on into the next row, so all of it is blanked, not just this row's end.
+// The name typed after the first key, which is still waiting, without the blanks around
+// it; its length. The echo of a long name runs on into the next row, so all of it is
+// blanked, not just this row's end.
 int read_typed_name() {
     blank_cells(24, 0, 80);
     int length = read_console_line("", selected_file_name, name_limit);
     blank_cells(20, 23, std::max(57, length + 1));
-    return length;
+    return drop_surrounding_blanks(selected_file_name);
+}
+
+// A name whose last part is empty or starts with its dot (sub/ completed to sub/.CVC) has
+// nothing before its extension: no name on DOS, a hidden file on Linux.
+bool names_a_file(const char* name) {
+    const char* slash = strrchr(name, '/');
+    const char* last = slash != nullptr ? slash + 1 : name;
+    return *last != '\0' && *last != '.';
 }
 
 // Appends "." and default_extension to a name with no dot anywhere.
@@ -78,11 +87,13 @@ TextFile* opened(TextFile* file) {
     return file;
 }
 
+TextFile* open_source(const char* name) {
+    return names_a_file(name) ? open_text_file(name, OpenMode::read) : nullptr;
+}
+
 TextFile* open_typed_source() {
-    TextFile* file = open_text_file(selected_file_name, OpenMode::read);
-    if (file == nullptr && complete_name()) {
-        file = open_text_file(selected_file_name, OpenMode::read);
-    }
+    TextFile* file = open_source(selected_file_name);
+    if (file == nullptr && complete_name()) file = open_source(selected_file_name);
     return file;
 }
 
@@ -97,11 +108,27 @@ TextFile* ask_about_existing(bool& reselect) {
     if (ordinary && (code == 'A' || code == 'a')) {
         return open_text_file(selected_file_name, OpenMode::append);
     }
+    // The old file stays until the new one is complete: a transfer that fails must not
+    // lose the last good copy.
     if (ordinary && (code == 'O' || code == 'o')) {
-        return open_text_file(selected_file_name, OpenMode::write);
+        return open_text_file(selected_file_name, OpenMode::replace);
     }
     reselect = true;
     return nullptr;
+}
+
+// The typed destination, completed: created when absent, else opened as the user answers
+// the question about it. A name that cannot be a file to write (nothing before its
+// extension, or an existing entry that is not a regular file: a FIFO, a device, a
+// directory) sets refused; reselect is set when the user wants another name.
+TextFile* open_typed_destination(bool& refused, bool& reselect) {
+    complete_name();
+    EntryKind kind =
+        names_a_file(selected_file_name) ? text_file_kind(selected_file_name) : EntryKind::other;
+    refused = kind == EntryKind::other;
+    reselect = refused;
+    if (kind == EntryKind::absent) return open_text_file(selected_file_name, OpenMode::write);
+    return refused ? nullptr : ask_about_existing(reselect);
 }
 
 }  // namespace
@@ -122,21 +149,23 @@ TextFile* source_file_prompt() {
     }
 }
 
+// A refused name is named on row 22, after the blanking of the question rows, until the
+// next key.
 TextFile* destination_file_prompt() {
+    bool refused = false;
     for (;;) {
         current_file = nullptr;
         draw_prompt_lines();
         blank_cells(22, 0, 80);
         blank_cells(23, 0, 80);
+        if (refused) write_fitted(22, 8, "Can't Use  \"", selected_file_name, "\"  -  Try Again");
         uint16_t scan_code = waiting_scan_code();
+        blank_cells(22, 0, 80);
+        refused = false;
         if (scan_code < scan::f1) {
             if (read_typed_name() == 0) return nullptr;
-            complete_name();
-            if (!text_file_exists(selected_file_name)) {
-                return opened(open_text_file(selected_file_name, OpenMode::write));
-            }
             bool reselect = false;
-            TextFile* file = ask_about_existing(reselect);
+            TextFile* file = open_typed_destination(refused, reselect);
             if (!reselect) return opened(file);
         } else if (command_key_leaves()) {
             return nullptr;

@@ -14,8 +14,9 @@ constexpr int serial_buffer_size = 20480;
 constexpr int receive_queue_size = 20352;
 constexpr int transmit_queue_size = 128;
 constexpr size_t file_buffer_size = 16384;
-// 79 typed characters, 4 of completion and the terminator.
-constexpr size_t selected_file_name_size = 84;
+// 79 typed characters, 4 of completion, 7 of the suffix of a file written beside the one it
+// is to replace (".part99") and the terminator.
+constexpr size_t selected_file_name_size = 91;
 
 extern int16_t active_port;  // 1 or 2; 0 only on the way out when no port opened
 extern bool port_switch_allowed;

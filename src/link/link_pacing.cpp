@@ -36,11 +36,14 @@ void wait_key_and_drop_it() {
     wait_key_polling(code);
 }
 
+// What had come is kept; a file that was to replace an existing one does not, and the user
+// is told where its part is.
 void handle_time_out() {
-    close_current_file();
+    bool kept_beside = close_unfinished_current_file();
     blank_cells(23, 0, 80);
     blank_cells(24, 0, 80);
     write_at(23, 0, "Response Timeout - Operation Cancelled");
+    if (kept_beside) write_fitted(23, 38, "  -  Part Kept in \"", selected_file_name, "\"");
     write_at(24, 18, "Press Any Key to Return to the OPTIONS Menu");
     hide_cursor();
     wait_key_and_drop_it();

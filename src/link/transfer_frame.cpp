@@ -1,6 +1,8 @@
 #include "link/transfer_frame.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "frame/default_directory.h"
 #include "frame/frame.h"
@@ -20,6 +22,12 @@ namespace {
 constexpr int title_row = 2;
 constexpr int title_colour = 15;
 constexpr int title_background = 0;
+
+bool name_kept_file(const std::string& kept) {
+    if (kept.empty()) return false;
+    snprintf(selected_file_name, sizeof selected_file_name, "%s", kept.c_str());
+    return true;
+}
 
 }  // namespace
 
@@ -56,9 +64,19 @@ bool report_read_error() {
 
 int close_current_file() {
     if (current_file == nullptr) return 0;
-    int status = close_text_file(current_file);
+    std::string kept;
+    int status = close_text_file(current_file, &kept);
     current_file = nullptr;
+    name_kept_file(kept);
     return status;
+}
+
+bool close_unfinished_current_file() {
+    if (current_file == nullptr) return false;
+    std::string kept;
+    close_unfinished_text_file(current_file, &kept);
+    current_file = nullptr;
+    return name_kept_file(kept);
 }
 
 }  // namespace peltra

@@ -24,7 +24,15 @@ void write_window_bytes(const char* bytes);
 // says so (and true comes back) in place of the completion the caller would show.
 bool report_read_error();
 
-// Closes current_file if one is open; 0 when everything written reached the file.
+// Closes current_file if one is open; 0 when everything written reached the file. A file
+// that was to replace an existing one and could not (a write failed) stays beside it, and
+// its name is left in selected_file_name, so that the messages name the file that holds
+// what was written.
 int close_current_file();
+
+// Closes current_file after a failure that is not the file's (a time-out): a file that was
+// to replace an existing one stays beside it, the old one untouched. True when such a file
+// was kept; selected_file_name then names it.
+bool close_unfinished_current_file();
 
 }  // namespace peltra

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
 
 #include "platform/dos_names.h"
 
@@ -20,7 +22,7 @@ constexpr int ctrl_z = 0x1A;
 // A Ctrl-Z stored by an editor or by an earlier DOS program as the last byte would
 // otherwise end the file in front of everything appended after it.
 void remove_trailing_ctrl_z(const char* path) {
-    int fd = open(path, O_RDWR);
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat status;
     unsigned char last = 0;
@@ -31,9 +33,27 @@ void remove_trailing_ctrl_z(const char* path) {
     close(fd);
 }
 
-bool is_directory(int fd) {
+EntryKind kind_of(const std::string& path) {
     struct stat status;
-    return fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+    if (stat(path.c_str(), &status) != 0) return EntryKind::absent;
+    return S_ISREG(status.st_mode) ? EntryKind::regular_file : EntryKind::other;
+}
+
+// The entry is looked at before the open, so that no device is ever opened (opening one can
+// do things of its own), and the open does not wait: a FIFO put there in the meantime would
+// hold it until another program opened its other end. What was opened is looked at again
+// before waiting is turned back on for its reads and writes.
+int open_regular_file(const std::string& path, int flags) {
+    if (kind_of(path) == EntryKind::other) return -1;
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Hands bytes to the kernel, resuming after partial writes; false when a write fails.
@@ -56,6 +76,11 @@ bool write_all(int fd, const char* bytes, size_t count) {
 struct TextFile {
     FILE* stream = nullptr;  // reading
     int fd = -1;             // writing
+    // OpenMode::replace: the file this one takes the place of (symbolic links followed),
+    // where the bytes go until then, and that name as the user would type it.
+    std::string replaces;
+    std::string written_path;
+    std::string kept_name;
     char* pending = own_buffer;
     size_t pending_size = sizeof own_buffer;
     volatile size_t pending_count = 0;
@@ -79,23 +104,23 @@ std::atomic<TextFile*>* free_slot() {
     return nullptr;
 }
 
-// Reading a directory opens on Linux but yields nothing a data file would.
 TextFile* open_for_reading(const std::string& path) {
-    FILE* stream = fopen(path.c_str(), "rb");
-    if (stream == nullptr) return nullptr;
-    TextFile* file = is_directory(fileno(stream)) ? nullptr : new (std::nothrow) TextFile;
+    int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "rb");
+    TextFile* file = stream == nullptr ? nullptr : new (std::nothrow) TextFile;
     if (file == nullptr) {
-        fclose(stream);
+        if (stream != nullptr)
+            fclose(stream);
+        else
+            close(fd);
         return nullptr;
     }
     file->stream = stream;
     return file;
 }
 
-TextFile* open_for_writing(const std::string& path, OpenMode mode) {
-    if (mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (mode == OpenMode::append ? O_APPEND : O_TRUNC);
-    int fd = open(path.c_str(), flags, 0666);
+TextFile* file_writing_to(int fd) {
     if (fd < 0) return nullptr;
     TextFile* file = new (std::nothrow) TextFile;
     if (file == nullptr) {
@@ -104,6 +129,41 @@ TextFile* open_for_writing(const std::string& path, OpenMode mode) {
     }
     file->fd = fd;
     return file;
+}
+
+TextFile* open_for_writing(const std::string& path, OpenMode mode) {
+    int flags = O_WRONLY | O_CREAT | (mode == OpenMode::append ? O_APPEND : O_TRUNC);
+    int fd = open_regular_file(path, flags);
+    if (fd >= 0 && mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
+    return file_writing_to(fd);
+}
+
+// The new file is made beside the name the user gave, never over an existing one, with the
+// old file's permissions. A file the user may not write to is refused as it was before.
+TextFile* open_replacement(const std::string& path, const char* name) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0) return open_for_writing(path, OpenMode::write);
+    char* real = realpath(path.c_str(), nullptr);
+    bool usable = real != nullptr && S_ISREG(old.st_mode) && access(real, W_OK) == 0;
+    std::string target = real != nullptr ? real : "";
+    free(real);
+    if (!usable) return nullptr;
+    constexpr int last_number = 99;
+    for (int number = 1; number <= last_number; ++number) {
+        std::string suffix = ".part" + (number == 1 ? "" : std::to_string(number));
+        int fd = open((path + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                      old.st_mode & 0777);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
+        TextFile* file = file_writing_to(fd);
+        if (file != nullptr) {
+            file->replaces = target;
+            file->written_path = path + suffix;
+            file->kept_name = name + suffix;
+        }
+        return file;
+    }
+    return nullptr;
 }
 
 // The count is taken first: a fatal signal during the write must not write the bytes again.
@@ -123,30 +183,34 @@ bool put_byte(TextFile* file, uint8_t byte) {
     return true;
 }
 
-}  // namespace
-
-TextFile* open_text_file(const char* name, OpenMode mode) {
-    std::atomic<TextFile*>* slot = free_slot();
-    if (slot == nullptr) return nullptr;
-    std::string path = resolve_dos_name(name, NameKind::file);
-    TextFile* file = mode == OpenMode::read ? open_for_reading(path) : open_for_writing(path, mode);
-    slot->store(file);
-    return file;
+// Where a replacement ends up: in the old file's place when finished with every byte written;
+// else beside it, unless it is unfinished and holds nothing. False when a finished one
+// could not take the old file's place.
+bool settle_replacement(const TextFile& file, bool finished, bool empty, std::string* kept_as) {
+    if (kept_as != nullptr) kept_as->clear();
+    if (file.replaces.empty()) return true;
+    bool complete = finished && !file.failed;
+    if (complete && rename(file.written_path.c_str(), file.replaces.c_str()) == 0) return true;
+    if (!finished && empty) {
+        unlink(file.written_path.c_str());
+        return true;
+    }
+    if (kept_as != nullptr) *kept_as = file.kept_name;
+    return !complete;
 }
 
-bool text_file_exists(const char* name) {
-    struct stat status;
-    return stat(resolve_dos_name(name, NameKind::file).c_str(), &status) == 0;
-}
-
-int close_text_file(TextFile* file) {
+int close_file(TextFile* file, bool finished, std::string* kept_as) {
     bool failed;
     if (file->stream != nullptr) {
         failed = ferror(file->stream) != 0;
         if (fclose(file->stream) != 0) failed = true;
     } else {
-        failed = !write_pending(file) || file->failed;
-        if (close(file->fd) != 0) failed = true;
+        write_pending(file);
+        struct stat status;
+        bool empty = fstat(file->fd, &status) == 0 && status.st_size == 0;
+        if (close(file->fd) != 0) file->failed = true;
+        bool settled = settle_replacement(*file, finished, empty, kept_as);
+        failed = file->failed || !settled;
     }
     for (auto& slot : open_files) {
         TextFile* held = file;
@@ -154,6 +218,36 @@ int close_text_file(TextFile* file) {
     }
     delete file;
     return failed ? 1 : 0;
+}
+
+}  // namespace
+
+TextFile* open_text_file(const char* name, OpenMode mode) {
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    std::string path = resolve_dos_name(name, NameKind::file);
+    TextFile* file;
+    if (mode == OpenMode::read) {
+        file = open_for_reading(path);
+    } else if (mode == OpenMode::replace) {
+        file = open_replacement(path, name);
+    } else {
+        file = open_for_writing(path, mode);
+    }
+    slot->store(file);
+    return file;
+}
+
+EntryKind text_file_kind(const char* name) {
+    return kind_of(resolve_dos_name(name, NameKind::file));
+}
+
+int close_text_file(TextFile* file, std::string* kept_as) {
+    return close_file(file, true, kept_as);
+}
+
+int close_unfinished_text_file(TextFile* file, std::string* kept_as) {
+    return close_file(file, false, kept_as);
 }
 
 void set_file_buffer(TextFile* file, char* buffer, size_t size) {
@@ -236,7 +330,7 @@ void write_out_text_files_now() {
 
 void close_all_text_files() {
     for (auto& slot : open_files) {
-        if (TextFile* file = slot.load()) close_text_file(file);
+        if (TextFile* file = slot.load()) close_unfinished_text_file(file);
     }
 }
 

@@ -8,26 +8,45 @@
 // Names are resolved as DOS resolved them: as typed against the current directory; when
 // that name does not exist, a unique case-insensitive match of its last component in that
 // directory is used. A name starting with '/' is a full path.
+//
+// Only regular files are data files (a symbolic link counts as what it points to). A FIFO
+// would hold the open until another program came to its other end, and a device such as
+// /dev/zero never ends: both are refused, and no open ever waits to find that out.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace peltra {
 
 struct TextFile;
 
-enum class OpenMode { read, write, append };
+// replace: the named file is not touched until the writing is done. The bytes go to a new
+// file beside it, named as it is with ".part" added (".part2" to ".part99" when that name is
+// taken), which takes its place when closed with every byte written. A file that does not
+// exist is simply created, as with write.
+enum class OpenMode { read, write, append, replace };
 
-// Null when the file cannot be opened in that mode (or eight files are open already, more
-// than the program ever holds).
+// Null when the file cannot be opened in that mode, is not a regular file, or eight files
+// are open already (more than the program ever holds).
 TextFile* open_text_file(const char* name, OpenMode mode);
-// True when name (resolved as above) names an existing entry, readable or not: the test
-// that must come before emptying a file the user has not agreed to lose.
-bool text_file_exists(const char* name);
+
+enum class EntryKind { absent, regular_file, other };
+// What name (resolved as above) names, readable or not: the test that must come before
+// emptying a file the user has not agreed to lose.
+EntryKind text_file_kind(const char* name);
+
 // Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
-// when a write or the close failed. The file is freed either way.
-int close_text_file(TextFile* file);
+// when a write or the close failed. The file is freed either way. A file opened with
+// OpenMode::replace then takes the place of the file it replaces; when it cannot (a write
+// failed), it stays beside it, and kept_as (when given) gets its name as the user would type
+// it: the name given to open_text_file and the suffix. Otherwise kept_as is emptied.
+int close_text_file(TextFile* file, std::string* kept_as = nullptr);
+// As close_text_file, after a failure that is not the file's: a file opened with
+// OpenMode::replace never takes the place of the one it replaces. It stays beside it
+// (named in kept_as), unless nothing was written to it: then it is removed.
+int close_unfinished_text_file(TextFile* file, std::string* kept_as = nullptr);
 // Gives the file the caller's buffer for full buffering (the program's one 16384-byte
 // buffer); call right after opening.
 void set_file_buffer(TextFile* file, char* buffer, size_t size);
@@ -46,7 +65,8 @@ bool file_write_failed(const TextFile* file);
 // whole file. Seeking back does not clear it.
 bool file_read_failed(const TextFile* file);
 
-// Writes out and closes every open file: the program is ending on a signal.
+// Writes out and closes every open file, none of them finished: the program is ending on a
+// signal.
 void close_all_text_files();
 // Hands the kernel what every file being written still buffers, with write(2) alone: safe
 // in the handler of a fatal signal, where the program's state is no longer to be trusted.

@@ -140,6 +140,70 @@ TEST_F(FilePromptTest, SourceNamesTheLastNameTriedAndAsksAgain) {
     }
 }
 
+// Blanks around a typed name were padding on DOS, never part of the name.
+TEST_F(FilePromptTest, BlanksAroundATypedNameAreDropped) {
+    write_file("DEMO.CVX", "demo");
+    for (const char* typed : {"DEMO ", "  DEMO", " DEMO.CVX  "}) {
+        host.type(std::string(typed) + "\r");
+        TextFile* file = source_file_prompt();
+        ASSERT_NE(file, nullptr) << typed;
+        EXPECT_STREQ(selected_file_name, "DEMO.CVX");
+        EXPECT_EQ(contents(file), "demo");
+        close_text_file(file);
+        current_file = nullptr;
+    }
+    strcpy(default_extension, "CVC");
+    write_file("CAP.CVC", "old");
+    host.type("CAP \r");
+    note_then_press(ordinary_key('r'));
+    host.type("   \r");  // nothing but blanks: an empty line
+    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_EQ(noted_row(22), "        \"CAP.CVC\"  Already Exists");
+    EXPECT_FALSE(file_exists("CAP .CVC"));
+    EXPECT_EQ(host.keys_left(), 0u);
+}
+
+// A name with nothing before its extension, and an entry that is not a regular file (a
+// FIFO would hold the open for ever, a device never ends), is refused and asked for again.
+TEST_F(FilePromptTest, NamesThatCannotBeDataFilesAreRefused) {
+    testing::make_directory("sub");
+    write_file("sub/.CVX", "hidden");
+    write_file("sub/.CVC", "hidden");
+    ASSERT_EQ(mkfifo("PIPE.CVX", 0600), 0);
+    ASSERT_EQ(mkfifo("PIPE.CVC", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "ZERO.CVX"), 0);
+    ASSERT_EQ(symlink("/dev/null", "NULL.CVC"), 0);
+    struct Case {
+        std::string typed, named;
+    };
+    alarm(10);  // ends a test that would wait in an open for ever
+    for (const Case& c : std::vector<Case>{{"sub/", "sub/.CVX"},
+                                           {"PIPE", "PIPE.CVX"},
+                                           {"ZERO.CVX", "ZERO.CVX"},
+                                           {".CVX", ".CVX"}}) {
+        host.type(c.typed + "\r");
+        note_then_press(f10);
+        EXPECT_EQ(source_file_prompt(), nullptr) << c.typed;
+        EXPECT_EQ(noted_row(22), "        Can't find  \"" + c.named + "\"  -  Try Again");
+    }
+    strcpy(default_extension, "CVC");
+    for (const Case& c : std::vector<Case>{{"sub/", "sub/.CVC"},
+                                           {"PIPE", "PIPE.CVC"},
+                                           {"NULL.CVC", "NULL.CVC"},
+                                           {"sub", "sub.CVC"}}) {
+        if (c.typed == "sub") testing::make_directory("sub.CVC");
+        host.type(c.typed + "\r");
+        note_then_press(f10);
+        EXPECT_EQ(destination_file_prompt(), nullptr) << c.typed;
+        EXPECT_EQ(noted_row(22), "        Can't Use  \"" + c.named + "\"  -  Try Again");
+        EXPECT_EQ(noted_row(23), "") << "no question";
+        EXPECT_EQ(text_at(22, 0, 80), std::string(80, ' ')) << "gone with the next key";
+    }
+    alarm(0);
+    EXPECT_EQ(read_file("sub/.CVC"), "hidden");
+    EXPECT_EQ(host.tones.size(), 0u);
+}
+
 TEST_F(FilePromptTest, SourceBeepsAtAKeyThatCannotStartAName) {
     for (uint8_t code : {scan::up, scan::left, scan::home, scan::del, scan::f2, scan::page_up}) {
         host.press(extended_key(code));

@@ -1,12 +1,15 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/dos_names.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 
 namespace peltra {
@@ -185,15 +188,17 @@ TEST_F(TextFileTest, TheWriteOutOnAFatalSignalLeavesEachFileWithWhatItHad) {
     EXPECT_EQ(read_file("capture.cvc"), "OK\r\nlast\r\n") << "nothing written twice";
 }
 
+// Past the file-size limit every write fails, as on a full disk.
 TEST_F(TextFileTest, AWriteThatNeverReachesTheFileIsReported) {
+    testing::FileSizeLimit limit(0);
     std::vector<char> buffer(16384);
-    TextFile* small = open_text_file("/dev/full", OpenMode::write);
+    TextFile* small = open_text_file("small.txt", OpenMode::write);
     ASSERT_NE(small, nullptr);
     set_file_buffer(small, buffer.data(), buffer.size());
     EXPECT_EQ(write_char(small, 'x'), 0) << "still in the buffer";
     EXPECT_NE(close_text_file(small), 0) << "the flush at close fails";
 
-    TextFile* large = open_text_file("/dev/full", OpenMode::write);
+    TextFile* large = open_text_file("large.txt", OpenMode::write);
     ASSERT_NE(large, nullptr);
     set_file_buffer(large, buffer.data(), buffer.size());
     int failures = 0;
@@ -211,6 +216,137 @@ TEST_F(TextFileTest, OpensFailForMissingFilesMissingDirectoriesAndDirectories) {
     EXPECT_EQ(open_text_file("nowhere/new.txt", OpenMode::append), nullptr);
     EXPECT_EQ(open_text_file("folder", OpenMode::read), nullptr);
     EXPECT_EQ(open_text_file("folder", OpenMode::write), nullptr);
+}
+
+// A FIFO would hold the open until another program came to its other end, and a device
+// never ends: neither opens, in any mode, and nothing waits. The alarm ends a test that
+// would wait for ever.
+TEST_F(TextFileTest, OnlyRegularFilesOpenAndNoOpenWaits) {
+    ASSERT_EQ(mkfifo("pipe.cvx", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "zero.cve");
+    std::filesystem::create_symlink("pipe.cvx", "to-pipe.cvx");
+    write_file("plain.cvx", "plain\r\n");
+    std::filesystem::create_symlink("plain.cvx", "to-plain.cvx");
+    alarm(10);
+    for (const char* name : {"pipe.cvx", "zero.cve", "to-pipe.cvx", "/dev/null"}) {
+        for (OpenMode mode :
+             {OpenMode::read, OpenMode::write, OpenMode::append, OpenMode::replace}) {
+            EXPECT_EQ(open_text_file(name, mode), nullptr)
+                << name << " in mode " << static_cast<int>(mode);
+        }
+        EXPECT_EQ(text_file_kind(name), EntryKind::other) << name;
+    }
+    alarm(0);
+    TextFile* file = open_text_file("TO-PLAIN.CVX", OpenMode::read);
+    ASSERT_NE(file, nullptr) << "a link to a regular file is that file";
+    EXPECT_EQ(read_all(file), "plain\n");
+    close_text_file(file);
+    EXPECT_EQ(text_file_kind("to-plain.cvx"), EntryKind::regular_file);
+    EXPECT_EQ(text_file_kind("absent.cvx"), EntryKind::absent);
+}
+
+// The old file stays as it was until the new one is closed complete; the new one is
+// written beside it meanwhile, with the old one's permissions.
+TEST_F(TextFileTest, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
+    write_file("Keep.CVE", "old\r\n");
+    chmod("Keep.CVE", 0640);
+    TextFile* file = open_text_file("KEEP.CVE", OpenMode::replace);
+    ASSERT_NE(file, nullptr);
+    for (char c : std::string("new\n"))
+        write_char(file, static_cast<uint8_t>(c));
+    write_out_text_files_now();  // what a crash would leave behind
+    EXPECT_EQ(read_file("Keep.CVE"), "old\r\n");
+    EXPECT_EQ(read_file("Keep.CVE.part"), "new\r\n");
+    std::string kept = "not emptied";
+    EXPECT_EQ(close_text_file(file, &kept), 0);
+    EXPECT_EQ(kept, "");
+    EXPECT_EQ(read_file("Keep.CVE"), "new\r\n");
+    EXPECT_FALSE(testing::file_exists("Keep.CVE.part"));
+    struct stat status;
+    ASSERT_EQ(stat("Keep.CVE", &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+}
+
+// After a failure the old file stays and the new one is kept beside it under the next free
+// name; one that holds nothing is not kept. A link keeps pointing where it did.
+TEST_F(TextFileTest, AnUnfinishedReplacementStaysBesideTheOldFile) {
+    struct Case {
+        std::string written;
+        bool unfinished;
+        std::string kept_as, kept_holds;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"part\n", true, "link.cve.part2", "part\r\n", 0},
+        {"", true, "", "", 0},
+        {"done\n", false, "", "", 0},
+    };
+    testing::make_directory("real");
+    for (const Case& c : cases) {
+        write_file("real/OLD.CVE", "old");
+        write_file("real/OLD.CVE.part", "someone else's");
+        std::filesystem::remove("link.cve");
+        std::filesystem::create_symlink("real/OLD.CVE", "link.cve");
+        write_file("link.cve.part", "taken");
+        TextFile* file = open_text_file("link.cve", OpenMode::replace);
+        ASSERT_NE(file, nullptr);
+        for (char ch : c.written)
+            write_char(file, static_cast<uint8_t>(ch));
+        std::string kept;
+        int status =
+            c.unfinished ? close_unfinished_text_file(file, &kept) : close_text_file(file, &kept);
+        EXPECT_EQ(status, c.status) << c.written;
+        EXPECT_EQ(kept, c.kept_as) << c.written;
+        EXPECT_EQ(read_file("real/OLD.CVE"), c.unfinished ? "old" : "done\r\n");
+        EXPECT_TRUE(std::filesystem::is_symlink("link.cve"));
+        EXPECT_EQ(testing::file_exists("link.cve.part2"), !c.kept_as.empty());
+        if (!c.kept_as.empty()) {
+            EXPECT_EQ(read_file(c.kept_as), c.kept_holds);
+        }
+        EXPECT_EQ(read_file("link.cve.part"), "taken");
+        EXPECT_EQ(read_file("real/OLD.CVE.part"), "someone else's");
+        std::filesystem::remove("link.cve.part2");
+    }
+}
+
+// A write that fails leaves the old file as it was and names the part that was kept, even
+// at a normal close; a name that does not exist yet is simply created.
+TEST_F(TextFileTest, AReplacementThatCouldNotBeWrittenReplacesNothing) {
+    write_file("OLD.CVE", "old");
+    {
+        testing::FileSizeLimit limit(2);
+        TextFile* file = open_text_file("OLD.CVE", OpenMode::replace);
+        ASSERT_NE(file, nullptr);
+        for (char c : std::string("longer than the limit"))
+            write_char(file, static_cast<uint8_t>(c));
+        std::string kept;
+        EXPECT_NE(close_text_file(file, &kept), 0);
+        EXPECT_EQ(kept, "OLD.CVE.part");
+    }
+    EXPECT_EQ(read_file("OLD.CVE"), "old");
+    EXPECT_EQ(read_file("OLD.CVE.part"), "lo");
+    EXPECT_EQ(write_all("NEW.CVE", OpenMode::replace, "new\n"), "new\r\n");
+    EXPECT_FALSE(testing::file_exists("NEW.CVE.part"));
+}
+
+// An orderly end on a signal finishes nothing: the old file stays and what came is kept.
+TEST_F(TextFileTest, ClosingAllOnASignalReplacesNothing) {
+    write_file("OLD.CVC", "old");
+    TextFile* file = open_text_file("OLD.CVC", OpenMode::replace);
+    ASSERT_NE(file, nullptr);
+    write_char(file, 'x');
+    close_all_text_files();
+    EXPECT_EQ(read_file("OLD.CVC"), "old");
+    EXPECT_EQ(read_file("OLD.CVC.part"), "x");
+}
+
+TEST_F(TextFileTest, ReplacingAFileOneMayNotWriteIsRefused) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes every file";
+    write_file("LOCKED.CVE", "old");
+    chmod("LOCKED.CVE", 0444);
+    EXPECT_EQ(open_text_file("LOCKED.CVE", OpenMode::replace), nullptr);
+    EXPECT_EQ(read_file("LOCKED.CVE"), "old");
+    EXPECT_FALSE(testing::file_exists("LOCKED.CVE.part"));
 }
 
 TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "shell/menu.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
+#include "support/file_size_limit.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"
 #include "terminal/terminal_mode.h"
@@ -245,17 +248,19 @@ TEST_F(CaptureTest, NoFileChosenReturnsToTheTerminal) {
     run_terminal();
 }
 
-// A capture into a device that takes nothing: the failure is named on row 23 and the
-// capture ends with the file closed, whether the write itself or the close fails.
+// A capture past the file-size limit, where every write fails as on a full disk: the
+// failure is named on row 23 and the capture ends with the file closed, whether the write
+// itself or the close fails.
 struct FullDiskTest : CaptureTest {
+    std::optional<testing::FileSizeLimit> limit;
     void SetUp() override {
         CaptureTest::SetUp();
-        ASSERT_EQ(symlink("/dev/full", "FULL.CVC"), 0);
+        limit.emplace(0);
         start_capture("FULL");
-        host.press_when_shown("Append, Overwrite, or Reselect", ordinary_key('o'));
     }
-    static void expect_failure_shown() {
-        EXPECT_EQ(row_text(23), padded_row(" Write Error - Capture to \"FULL.CVC\" Stopped"));
+    static void expect_failure_shown(const char* name = "FULL.CVC") {
+        EXPECT_EQ(row_text(23),
+                  padded_row(std::string(" Write Error - Capture to \"") + name + "\" Stopped"));
         expect_terminal_key_row();
         EXPECT_FALSE(capture_on);
         EXPECT_EQ(current_file, nullptr);
@@ -295,6 +300,41 @@ TEST_F(FullDiskTest, FailedWriteStopsTheCaptureAtOnce) {
         },
         f10);
     run_terminal();
+}
+
+// Overwrite keeps the old file until the capture ends: a capture that stops on a write
+// error leaves it as it was, and the message names the file that holds what came. One the
+// user turns off takes the old file's place.
+TEST_F(CaptureTest, OverwriteReplacesTheOldFileOnlyWhenTheCaptureEndsWell) {
+    for (bool fails : {true, false}) {
+        write_file("OLD.CVC", "old");
+        std::optional<testing::FileSizeLimit> limit;
+        if (fails) limit.emplace(2);
+        std::string word = fails ? "first" : "second";
+        replies['g'] = word;
+        start_capture("OLD");
+        host.press_when_shown("Append, Overwrite, or Reselect", ordinary_key('o'));
+        press_when_shown("Capturing to : ", ordinary_key('g'));
+        press_when_shown(word, f5);
+        host.press_when(
+            [fails] {
+                if (fails) {
+                    FullDiskTest::expect_failure_shown("OLD.CVC.part");
+                } else {
+                    EXPECT_EQ(row_text(23), padded_row(""));
+                }
+                return true;
+            },
+            f10);
+        run_terminal();
+        limit.reset();
+        EXPECT_EQ(read_file("OLD.CVC"), fails ? "old" : "second");
+        EXPECT_EQ(testing::file_exists("OLD.CVC.part"), fails);
+        if (fails) {
+            EXPECT_EQ(read_file("OLD.CVC.part"), "fi");
+        }
+        std::remove("OLD.CVC.part");
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 #include "support/upload_session.h"
 #include "transfer/transfers.h"
@@ -20,15 +22,18 @@ using testing::bright_white;
 using testing::DeviceFarEnd;
 using testing::f10;
 using testing::FakeHost;
+using testing::file_exists;
 using testing::greeting;
 using testing::leave_download;
 using testing::message_row;
 using testing::open_com1;
+using testing::padded_row;
 using testing::press_after_transfer;
 using testing::read_file;
 using testing::ScreenShot;
 using testing::window_colours;
 using testing::WithUploadCorvane;
+using testing::write_file;
 
 const std::string count_request = "\x1bN\r";
 const std::string all_buttons_request = "\x1bM\r";
@@ -187,8 +192,57 @@ TEST_F(ScriptedButtonUpload, SilenceDuringTheListingKeepsWhatCameAndReturns) {
     EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
 }
 
-// A file that takes nothing: the prompt finds the name, the user overwrites it. A long
-// name is shortened at its front so that the message stays on its row.
+// Overwrite keeps the old file until the upload ends: one that completes takes its place;
+// after a time-out or a failed write the old file stays, and what came is kept beside it
+// under the name row 23 gives.
+TEST_F(ScriptedButtonUpload, OverwriteKeepsTheOldFileUnlessTheUploadCompletes) {
+    struct Case {
+        std::string listing;  // what the device sends after ESC 'M' CR
+        size_t size_limit;    // 0 for none
+        std::string old_file_after, part, row23;
+    };
+    const std::string whole = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
+    const std::vector<Case> cases = {
+        {whole, 0, "\r\nBTN 0:\r\nA\r\n\r\nOk\r\r\n", "", message_row("UpLoad Complete")},
+        {"BTN 0:\r\nA", 0, "old", "\r\nBTN 0:\r\nA",
+         padded_row("Response Timeout - Operation Cancelled  -  Part Kept in \"OLD.CVX.part\"")},
+        {whole, 4, "old", "\r\nBT", message_row("Write Error - \"OLD.CVX.part\" is Incomplete")},
+    };
+    for (const Case& c : cases) {
+        write_file("OLD.CVX", "old");
+        std::optional<testing::FileSizeLimit> limit;
+        if (c.size_limit > 0) limit.emplace(c.size_limit);
+        device.after_cr['M'] = c.listing;
+        host.type("\rOLD\r");
+        host.press_when_shown("Already Exists", ordinary_key('o'));
+        ScreenShot timed_out;
+        if (c.listing == whole) {
+            leave_at_end("AFTER");
+        } else {
+            host.press_when(
+                [&] {
+                    timed_out = ScreenShot::take();
+                    return timed_out.shows("Response Timeout");
+                },
+                ordinary_key('x'));
+        }
+        upload_buttons();
+        limit.reset();
+        const ScreenShot& last = c.listing == whole ? end_screen : timed_out;
+
+        EXPECT_EQ(last.row(23), c.row23) << c.listing;
+        EXPECT_EQ(read_file("OLD.CVX"), c.old_file_after) << c.listing;
+        EXPECT_EQ(file_exists("OLD.CVX.part"), !c.part.empty()) << c.listing;
+        if (!c.part.empty()) {
+            EXPECT_EQ(read_file("OLD.CVX.part"), c.part) << c.listing;
+        }
+        EXPECT_EQ(host.keys_left(), 0u);
+        std::filesystem::remove("OLD.CVX.part");
+    }
+}
+
+// A file that takes nothing (past the file-size limit, as on a full disk). A long name is
+// shortened at its front so that the message stays on its row.
 struct FullDisk {
     std::string typed;
     std::string message_row;
@@ -197,10 +251,9 @@ struct FullDisk {
 struct FailedWrite : ScriptedButtonUpload, ::testing::WithParamInterface<FullDisk> {};
 
 TEST_P(FailedWrite, IsReportedNotCompleted) {
-    std::filesystem::create_symlink("/dev/full", GetParam().typed + ".CVX");
+    testing::FileSizeLimit limit(0);
     device.after_cr['M'] = "BTN 0:\r\nA\r\n\r\nOk\r\nAFTER";
     host.type("\r" + GetParam().typed + "\r");
-    host.press_when_shown("Already Exists", ordinary_key('o'));
     leave_at_end("AFTER");
     upload_buttons();
 

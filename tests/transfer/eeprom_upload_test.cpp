@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
+#include "support/file_size_limit.h"
 #include "support/temp_directory.h"
 #include "support/upload_session.h"
 #include "transfer/transfers.h"
@@ -155,13 +156,38 @@ TEST_F(ScriptedEepromUpload, SilenceDuringTheDumpKeepsWhatCameWithoutEndMark) {
     EXPECT_EQ(sent(), greeting + dump_request);
 }
 
-// The file takes a few buffers' worth and then refuses: the prompt finds the name, the user
-// overwrites it.
+// A backup over the last good one that the device does not finish: the old file stays whole,
+// and what came is kept beside it under the name row 23 gives.
+TEST_F(ScriptedEepromUpload, OverwriteThatTimesOutKeepsTheOldFile) {
+    std::string old = lines(image_records(counting_image()), "\r\n") + end_record + "\r\n\x1a";
+    testing::write_file("KEEP.CVE", old);
+    std::string record = image_records(std::vector<uint8_t>(corvane::eeprom_size, 0x55))[0];
+    device.dump = record + "\r\n:2000";
+    type_file_name("KEEP");
+    host.press_when_shown("Already Exists", ordinary_key('O'));
+    ScreenShot timed_out;
+    host.press_when(
+        [&] {
+            timed_out = ScreenShot::take();
+            return timed_out.shows("Response Timeout");
+        },
+        ordinary_key('x'));
+    upload_eeprom();
+
+    EXPECT_EQ(read_file("KEEP.CVE"), old);
+    EXPECT_EQ(read_file("KEEP.CVE.part"), record + "\r\n:2000");
+    EXPECT_EQ(timed_out.row(23),
+              testing::padded_row(
+                  "Response Timeout - Operation Cancelled  -  Part Kept in \"KEEP.CVE.part\""));
+    EXPECT_EQ(host.keys_left(), 0u);
+}
+
+// The file takes a few buffers' worth and then refuses, as a full disk or the file-size
+// limit makes it.
 TEST_F(ScriptedEepromUpload, FailedWriteIsReportedNotCompleted) {
-    std::filesystem::create_symlink("/dev/full", "full.CVE");
+    testing::FileSizeLimit limit(3 * file_buffer_size);
     device.dump = lines(image_records(counting_image()), "\r\n") + end_record + "\r\nAFTER";
     type_file_name("full");
-    host.press_when_shown("Already Exists", ordinary_key('o'));
     leave_at_end("AFTER");
     upload_eeprom();
 
