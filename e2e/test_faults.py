@@ -51,6 +51,24 @@ class WaysOutE2E(E2ETest):
                 peltra.close()
 
 
+    def test_stray_signals_and_the_file_size_signal(self):
+        # Signals nobody sends on purpose still end PELTRA with the terminal put back; the
+        # file-size signal is ignored, and PELTRA goes on.
+        sim = self.corvane()
+        peltra = self.peltra_at_menu(sim.link)
+        peltra.signal(signal.SIGXFSZ)
+        peltra.enter_terminal()
+        peltra.leave_terminal()
+        self.exit_from_menu(peltra)
+        peltra.close()
+        for sig in (signal.SIGUSR1, signal.SIGXCPU, signal.SIGPWR, signal.SIGRTMIN + 3,
+                    signal.SIGSYS):
+            with self.subTest(signal=int(sig)):
+                peltra = self.peltra_in_terminal(sim.link)
+                self.assert_ended_by(peltra, sig)
+                self.assert_port_free(sim.path)
+                peltra.close()
+
     def test_the_line_is_hung_up_on_every_way_out(self):
         # A pseudo-terminal has no modem lines to look at, so the system calls are: the
         # descriptor the port was opened on must get its DTR and RTS dropped.

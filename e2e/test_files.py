@@ -5,6 +5,7 @@ program goes on."""
 
 import os
 import random
+import time
 import unittest
 
 from common import E2ETest, back_to_menu, type_file_name
@@ -138,25 +139,94 @@ class FilesE2E(E2ETest):
         peltra.wait_menu()
         self.assertFalse(os.path.exists("/proc/peltra-e2e.CVE"))
 
-        # A file on a full disk: every write fails. The capture stops and says so; the
-        # upload says its file is incomplete rather than complete.
+        # A device is no file to write, even behind a link: refused at once, and asked
+        # again.
         os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVC"))
-        os.symlink("/dev/full", os.path.join(self.folder, "FULL.CVE"))
         peltra.enter_terminal()
         peltra.keys("F5")
         type_file_name(peltra, "FULL")
-        peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
-        peltra.keys("o")
+        peltra.wait_row(22, 'Can\'t Use  "FULL.CVC"  -  Try Again', column=8)
+        self.assertEqual(peltra.row(23).strip(), "", "no question about it")
+        peltra.keys("F10")
+        peltra.wait_terminal()
+        self.exit_from_terminal(peltra)
+
+    def test_past_the_file_size_limit_the_write_error_is_shown(self):
+        # Every write past the limit fails as on a full disk: the capture stops and says
+        # so, the upload says its file is incomplete, and PELTRA goes on to its orderly end.
+        sim = self.corvane()
+        peltra = self.start(sim, prefix=["ulimit -f 40;"])
+        peltra.enter_terminal()
+        peltra.keys("F5")
+        type_file_name(peltra, "BIG")
         peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)
-        peltra.keys("lost", "Enter", "F5")
-        peltra.wait_row(23, 'Write Error - Capture to "FULL.CVC" Stopped', column=1)
+        # The device's EEPROM dump, asked for by hand, is far more than the limit.
+        peltra.keys("Escape")
+        time.sleep(0.2)
+        peltra.keys("E", "Enter")
+        peltra.wait_text("SPACE TO START")
+        peltra.keys(" ")
+        peltra.wait_row(23, 'Write Error - Capture to "BIG.CVC" Stopped', column=1, timeout=30)
+        peltra.wait_text(":00000001FF", timeout=30)
         peltra.leave_terminal()
         peltra.keys("5")
-        type_file_name(peltra, "FULL")
-        peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
-        peltra.keys("o")
-        back_to_menu(peltra, 'Write Error - "FULL.CVE" is Incomplete', timeout=60)
+        type_file_name(peltra, "E")
+        back_to_menu(peltra, 'Write Error - "E.CVE" is Incomplete', timeout=60)
         self.exit_from_menu(peltra)
+        self.assertLessEqual(len(self.read_file("E.CVE")), 40 * 1024)
+
+    def test_fifos_and_devices_are_refused_and_nothing_hangs(self):
+        # A FIFO would hold the open until another program came to its other end, and
+        # /dev/zero never ends: each is refused as a file that cannot be used, at once.
+        os.mkfifo(os.path.join(self.folder, "PIPE.CVX"))
+        os.mkfifo(os.path.join(self.folder, "PIPE.CVE"))
+        os.mkfifo(os.path.join(self.folder, "cv_help.txt"))
+        os.symlink("/dev/zero", os.path.join(self.folder, "ZERO.CVE"))
+        peltra = self.start()
+        peltra.keys("2")
+        type_file_name(peltra, "PIPE")
+        peltra.wait_row(22, 'Can\'t find  "PIPE.CVX"  -  Try Again', column=8)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("3")
+        type_file_name(peltra, "ZERO")
+        peltra.wait_row(22, 'Can\'t find  "ZERO.CVE"  -  Try Again', column=8)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.keys("5")
+        type_file_name(peltra, "PIPE")
+        peltra.wait_row(22, 'Can\'t Use  "PIPE.CVE"  -  Try Again', column=8)
+        peltra.keys("F10")
+        peltra.wait_menu()
+        peltra.enter_terminal()
+        peltra.keys("F1")
+        peltra.wait_row(10, "No HELP Files Found in Default Directory", column=10)
+        peltra.keys("x")
+        peltra.wait_terminal()
+        self.assert_idle(peltra)
+        self.exit_from_terminal(peltra)
+
+    def test_blanks_around_a_name_and_a_bare_directory(self):
+        self.write_file("CAP.CVC", b"old")
+        os.mkdir(os.path.join(self.folder, "sub"))
+        self.copy_sample("DEMO.CVX")
+        peltra = self.start()
+        peltra.enter_terminal()
+        peltra.keys("F5")
+        type_file_name(peltra, "CAP ")
+        peltra.wait_row(22, '"CAP.CVC"  Already Exists', column=8)
+        peltra.keys("r")
+        type_file_name(peltra, "sub/")
+        peltra.wait_row(22, 'Can\'t Use  "sub/.CVC"  -  Try Again', column=8)
+        peltra.keys("F10")
+        peltra.wait_terminal()
+        peltra.leave_terminal()
+        peltra.keys("2")
+        type_file_name(peltra, "DEMO ")
+        back_to_menu(peltra, "DownLoad Complete", timeout=60)
+        self.exit_from_menu(peltra)
+        self.assertEqual(sorted(os.listdir(os.path.join(self.folder, "sub"))), [])
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "CAP .CVC")))
 
 
 if __name__ == "__main__":

@@ -100,6 +100,39 @@ class TransferFaultsE2E(E2ETest):
                 self.assertEqual(part, full[:len(part)])
                 sim.stop()
 
+    def test_overwrite_cut_short_keeps_the_old_file(self):
+        # A backup that does not finish must not cost the last good one: after a time-out,
+        # an orderly end on a signal or a crash, the old file is whole and what came is kept
+        # beside it.
+        full = self.full_dump()
+        for number, way in enumerate(("time-out", signal.SIGTERM, signal.SIGSEGV)):
+            label = way if isinstance(way, str) else way.name
+            with self.subTest(way=label):
+                name = f"KEEP{number}"
+                self.write_file(name + ".CVE", b"the last good backup")
+                sim = self.corvane(f"com-{number}", *SLOW_LINE)
+                peltra = self.peltra_at_menu(sim.link)
+                peltra.keys("5")
+                type_file_name(peltra, name)
+                peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
+                peltra.keys("o")
+                peltra.wait_for(lambda: records_shown(peltra) >= 3, timeout=60,
+                                what="3 records received")
+                if way == "time-out":
+                    sim.stop(signal.SIGKILL)
+                    peltra.wait_row(23, "Response Timeout - Operation Cancelled  -  Part Kept"
+                                    f' in "{name}.CVE.part"', timeout=10)
+                    peltra.keys("x")
+                    peltra.wait_menu()
+                    self.exit_from_menu(peltra)
+                else:
+                    self.assert_ended_by(peltra, way)
+                self.assertEqual(self.read_file(name + ".CVE"), b"the last good backup")
+                part = self.read_file(name + ".CVE.part")
+                self.assertGreaterEqual(part.count(b"\r\n"), 2)
+                self.assertEqual(part, full[:len(part)])
+                sim.stop()
+
     def test_resizes_during_a_download_then_abort(self):
         sim = self.corvane()
         peltra = self.start_eeprom_download(sim)
