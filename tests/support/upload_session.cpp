@@ -104,6 +104,15 @@ void leave_download(FakeHost& host) {
     });
 }
 
+void press_at_time_out(FakeHost& host, ScreenShot& shot) {
+    host.press_when(
+        [&shot] {
+            shot = ScreenShot::take();
+            return shot.shows("Response Timeout");
+        },
+        ordinary_key('x'));
+}
+
 std::string message_row(const std::string& text) {
     return padded_row(" " + text);
 }

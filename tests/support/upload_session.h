@@ -68,6 +68,9 @@ void press_after_transfer(FakeHost& host, BiosKey key, ScreenShot* shot = nullpt
 // F10 once a download's closing message is on row 23; terminal mode takes it.
 void leave_download(FakeHost& host);
 
+// A key once a time-out's message is on the screen, which shot keeps as it was then.
+void press_at_time_out(FakeHost& host, ScreenShot& shot);
+
 // Row 23 holding a closing message from column 1.
 std::string message_row(const std::string& text);
 

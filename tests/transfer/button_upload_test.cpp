@@ -29,6 +29,7 @@ using testing::message_row;
 using testing::open_com1;
 using testing::padded_row;
 using testing::press_after_transfer;
+using testing::press_at_time_out;
 using testing::read_file;
 using testing::ScreenShot;
 using testing::window_colours;
@@ -219,12 +220,7 @@ TEST_F(ScriptedButtonUpload, OverwriteKeepsTheOldFileUnlessTheUploadCompletes) {
         if (c.listing == whole) {
             leave_at_end("AFTER");
         } else {
-            host.press_when(
-                [&] {
-                    timed_out = ScreenShot::take();
-                    return timed_out.shows("Response Timeout");
-                },
-                ordinary_key('x'));
+            press_at_time_out(host, timed_out);
         }
         upload_buttons();
         limit.reset();

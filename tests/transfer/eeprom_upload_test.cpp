@@ -166,12 +166,7 @@ TEST_F(ScriptedEepromUpload, OverwriteThatTimesOutKeepsTheOldFile) {
     type_file_name("KEEP");
     host.press_when_shown("Already Exists", ordinary_key('O'));
     ScreenShot timed_out;
-    host.press_when(
-        [&] {
-            timed_out = ScreenShot::take();
-            return timed_out.shows("Response Timeout");
-        },
-        ordinary_key('x'));
+    testing::press_at_time_out(host, timed_out);
     upload_eeprom();
 
     EXPECT_EQ(read_file("KEEP.CVE"), old);
