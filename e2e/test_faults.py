@@ -90,6 +90,11 @@ class WaysOutE2E(E2ETest):
                 self.assertIsNotNone(opened, "the port was opened")
                 hang_up = f"ioctl({opened.group(1)}, TIOCMBIC, [TIOCM_DTR|TIOCM_RTS])"
                 self.assertTrue(hang_up in calls[opened.end():], f"no {hang_up} in {trace}")
+                # Low latency is asked of the driver at open; a pty's refuses, and then
+                # nothing is set or put back.
+                latency = f"ioctl({opened.group(1)}, TIOCGSERIAL"
+                self.assertTrue(latency in calls[opened.end():], f"no {latency} in {trace}")
+                self.assertNotIn("TIOCSSERIAL", calls)
                 peltra.close()
 
 
