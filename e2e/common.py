@@ -102,17 +102,17 @@ class CorvaneSim:
 class Peltra:
     """PELTRA in a tmux pane, inside a shell that saves `stty -g` just before PELTRA starts
     and just after it ends, so a test can tell whether the terminal was put back. A prefix
-    is a command that runs PELTRA (setpriv, for one). env adds to the pane's environment
-    (TERM, for one); log names a file that gets everything PELTRA writes to the terminal, for
-    which PELTRA starts a moment after the pane."""
+    is a command that runs PELTRA (setpriv, for one); args follow PELTRA's name. env adds to
+    the pane's environment (TERM, for one); log names a file that gets everything PELTRA
+    writes to the terminal, for which PELTRA starts a moment after the pane."""
 
     def __init__(self, test, com1, com2=NO_PORT, cwd=None, width=80, height=25, prefix=(),
-                 env=None, log=None):
+                 env=None, log=None, args=()):
         self.folder = cwd or test.folder
         number = next(_serial)
         self.before = os.path.join(test.folder, f".stty-{number}.before")
         self.after = os.path.join(test.folder, f".stty-{number}.after")
-        run = " ".join([*(("sleep 0.3;",) if log else ()), *prefix, PELTRA])
+        run = " ".join([*(("sleep 0.3;",) if log else ()), *prefix, PELTRA, *args])
         command = (f"sh -c 'stty -g > {self.before}; {run}; echo $? > {self.after}.status;"
                    f" stty -g > {self.after}'")
         name = re.sub(r"[^A-Za-z0-9]+", "-", test.id().split(".", 1)[-1])[-60:]

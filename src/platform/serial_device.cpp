@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "platform/line_registry.h"
 #include "platform/low_latency.h"
@@ -54,7 +55,11 @@ int vet_path(const char* path, bool refuse_console) {
 }
 
 // $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
+// The paths the command line chose, over the environment's.
+std::string chosen_paths[2];
+
 const char* configured_path(int port) {
+    if (!chosen_paths[port - 1].empty()) return chosen_paths[port - 1].c_str();
     const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
     return configured && *configured ? configured : nullptr;
 }
@@ -120,6 +125,10 @@ bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
 }
 
 }  // namespace
+
+void set_serial_port_path(int port, const char* path) {
+    if (port == 1 || port == 2) chosen_paths[port - 1] = path;
+}
 
 const char* serial_port_path(int port) {
     if (port != 1 && port != 2) return nullptr;

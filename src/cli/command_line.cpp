@@ -1,0 +1,185 @@
+#include "cli/command_line.h"
+
+#include <getopt.h>
+
+#include <cstring>
+
+namespace peltra {
+
+const char* const usage_text =
+    "Usage:\n"
+    "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
+    "  peltra download-program FILE [--port DEVICE]\n"
+    "  peltra download-eeprom  FILE [--port DEVICE] [--verify]\n"
+    "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
+    "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
+    "  peltra --help | --version\n"
+    "\n"
+    "Without a command, the full-screen program talks to the Corvane on COM1 or COM2.\n"
+    "Each command runs one transfer without the full screen and ends with an exit status.\n"
+    "\n"
+    "Commands:\n"
+    "  download-program FILE  send a button program (text of BTN, MASK, SECTOR clauses)\n"
+    "  download-eeprom FILE   send an EEPROM image (Intel HEX records)\n"
+    "  upload-buttons FILE    save the button program of one button or of all\n"
+    "  upload-eeprom FILE     save the EEPROM as Intel HEX records\n"
+    "\n"
+    "Options:\n"
+    "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
+    "  --com2 DEVICE   COM2's device, over $PELTRA_COM2 (default /dev/ttyS1)\n"
+    "  --port DEVICE   the device a command uses (default: COM1's)\n"
+    "  --verify        after download-eeprom, read the EEPROM back and compare\n"
+    "  --button N      upload-buttons: only button N\n"
+    "  --force         an upload may replace an existing FILE\n"
+    "  -h, --help      this text\n"
+    "  --version       the version\n"
+    "\n"
+    "Exit status: 0 done; 1 the device or the line failed; 2 usage or a local file\n"
+    "problem; 130 after SIGINT, 143 after SIGTERM.\n";
+
+namespace {
+
+struct CommandName {
+    const char* name;
+    Command command;
+};
+constexpr CommandName command_names[] = {
+    {"download-program", Command::download_program},
+    {"download-eeprom", Command::download_eeprom},
+    {"upload-buttons", Command::upload_buttons},
+    {"upload-eeprom", Command::upload_eeprom},
+};
+
+enum Option { com1 = 256, com2, port, verify, button, force, version };
+constexpr option long_options[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version},
+    {"com1", required_argument, nullptr, com1},
+    {"com2", required_argument, nullptr, com2},
+    {"port", required_argument, nullptr, port},
+    {"verify", no_argument, nullptr, verify},
+    {"button", required_argument, nullptr, button},
+    {"force", no_argument, nullptr, force},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Which options were given, to be checked against the command once it is known.
+struct Given {
+    bool port = false, verify = false, button = false, force = false;
+};
+
+bool is_upload(Command command) {
+    return command == Command::upload_buttons || command == Command::upload_eeprom;
+}
+
+bool only_digits(const std::string& text) {
+    if (text.empty() || text.size() > 19) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// The option that getopt_long stopped at, as the user typed it.
+std::string offending(char* const* argv) {
+    return argv[optind - 1];
+}
+
+// One option; false with error set when it is wrong.
+bool take_option(int code, char* const* argv, CommandLine& line, Given& given, std::string& error) {
+    switch (code) {
+        case 'h':
+            line.command = Command::help;
+            return true;
+        case version:
+            line.command = Command::version;
+            return true;
+        case com1:
+            line.com1 = optarg;
+            return true;
+        case com2:
+            line.com2 = optarg;
+            return true;
+        case port:
+            line.port = optarg;
+            given.port = true;
+            return true;
+        case verify:
+            line.verify = given.verify = true;
+            return true;
+        case button:
+            line.button = optarg;
+            given.button = true;
+            if (only_digits(line.button)) return true;
+            error = "--button needs a button number (digits), not '" + line.button + "'";
+            return false;
+        case force:
+            line.force = given.force = true;
+            return true;
+        case ':':
+            error = offending(argv) + " needs a value";
+            return false;
+        default:
+            error = "unknown option '" + offending(argv) + "'";
+            return false;
+    }
+}
+
+bool take_command(const char* name, CommandLine& line, std::string& error) {
+    for (const CommandName& known : command_names) {
+        if (std::strcmp(name, known.name) == 0) {
+            line.command = known.command;
+            return true;
+        }
+    }
+    error = "unknown command '" + std::string(name) + "'";
+    return false;
+}
+
+// The options that belong to some commands only.
+bool check_options(const CommandLine& line, const Given& given, std::string& error) {
+    if (given.port && line.command == Command::full_screen) {
+        error = "--port goes with a command; the full-screen program takes --com1 and --com2";
+    } else if (given.verify && line.command != Command::download_eeprom) {
+        error = "--verify goes with download-eeprom only";
+    } else if (given.button && line.command != Command::upload_buttons) {
+        error = "--button goes with upload-buttons only";
+    } else if (given.force && !is_upload(line.command)) {
+        error = "--force goes with upload-buttons and upload-eeprom only";
+    }
+    return error.empty();
+}
+
+bool take_operands(int count, char* const* operands, CommandLine& line, std::string& error) {
+    if (count == 0) return true;
+    if (!take_command(operands[0], line, error)) return false;
+    if (count < 2) {
+        error = std::string(operands[0]) + " needs a FILE";
+        return false;
+    }
+    if (count > 2) {
+        error = "unexpected argument '" + std::string(operands[2]) + "'";
+        return false;
+    }
+    line.file = operands[1];
+    return true;
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::string& error) {
+    line = CommandLine{};
+    error.clear();
+    Given given;
+    optind = 0;  // a fresh scan, also when called again
+    opterr = 0;  // the messages are ours
+    int code;
+    while ((code = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1) {
+        if (!take_option(code, argv, line, given, error)) return false;
+        if (line.command == Command::help || line.command == Command::version) return true;
+    }
+    return take_operands(argc - optind, argv + optind, line, error) &&
+           check_options(line, given, error);
+}
+
+}  // namespace peltra

@@ -1,0 +1,37 @@
+// The command line: the full-screen program with its port options, or one transfer as a
+// command for scripts, or --help / --version.
+#pragma once
+
+#include <string>
+
+namespace peltra {
+
+enum class Command {
+    full_screen,
+    help,
+    version,
+    download_program,
+    download_eeprom,
+    upload_buttons,
+    upload_eeprom,
+};
+
+struct CommandLine {
+    Command command = Command::full_screen;
+    std::string file;  // the transfer's FILE, a path taken as given
+    std::string port;  // --port; empty: COM1's device
+    std::string com1;  // --com1 / --com2; empty: the environment's or the default
+    std::string com2;
+    std::string button;  // --button as typed (digits only); empty: all buttons
+    bool verify = false;
+    bool force = false;
+};
+
+// Fills line from the arguments. False on a usage error, with error holding what is wrong
+// in one line (no "peltra: " in front, no line end).
+bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::string& error);
+
+// The usage text for --help.
+extern const char* const usage_text;
+
+}  // namespace peltra

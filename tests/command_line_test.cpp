@@ -1,0 +1,131 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace peltra {
+namespace {
+
+struct Parsed {
+    bool ok;
+    CommandLine line;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> words) {
+    words.insert(words.begin(), "peltra");
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    Parsed parsed;
+    parsed.ok =
+        parse_command_line(static_cast<int>(words.size()), argv.data(), parsed.line, parsed.error);
+    return parsed;
+}
+
+TEST(CommandLine, NoArgumentsIsTheFullScreenProgram) {
+    Parsed parsed = parse({});
+    ASSERT_TRUE(parsed.ok);
+    EXPECT_EQ(parsed.line.command, Command::full_screen);
+    EXPECT_EQ(parsed.line.com1, "");
+    EXPECT_EQ(parsed.line.com2, "");
+}
+
+TEST(CommandLine, PortOptionsOfTheFullScreenProgram) {
+    Parsed parsed = parse({"--com2", "/dev/ttyUSB1", "--com1=/dev/ttyUSB0"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.command, Command::full_screen);
+    EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
+    EXPECT_EQ(parsed.line.com2, "/dev/ttyUSB1");
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    EXPECT_EQ(parse({"--help"}).line.command, Command::help);
+    EXPECT_EQ(parse({"-h"}).line.command, Command::help);
+    EXPECT_EQ(parse({"upload-eeprom", "--help"}).line.command, Command::help);
+    EXPECT_EQ(parse({"--version"}).line.command, Command::version);
+}
+
+TEST(CommandLine, EachCommandTakesItsFile) {
+    struct Case {
+        const char* name;
+        Command command;
+    } cases[] = {
+        {"download-program", Command::download_program},
+        {"download-eeprom", Command::download_eeprom},
+        {"upload-buttons", Command::upload_buttons},
+        {"upload-eeprom", Command::upload_eeprom},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parse({c.name, "dir/Image.cve"});
+        ASSERT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
+        EXPECT_EQ(parsed.line.command, c.command) << c.name;
+        EXPECT_EQ(parsed.line.file, "dir/Image.cve") << c.name;
+        EXPECT_EQ(parsed.line.port, "") << c.name;
+    }
+}
+
+TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
+    Parsed parsed = parse({"--port", "/dev/ttyUSB0", "download-eeprom", "IMAGE.CVE", "--verify"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.command, Command::download_eeprom);
+    EXPECT_EQ(parsed.line.file, "IMAGE.CVE");
+    EXPECT_EQ(parsed.line.port, "/dev/ttyUSB0");
+    EXPECT_TRUE(parsed.line.verify);
+}
+
+TEST(CommandLine, UploadOptions) {
+    Parsed parsed = parse({"upload-buttons", "B.CVX", "--button", "007", "--force"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.button, "007");
+    EXPECT_TRUE(parsed.line.force);
+    EXPECT_TRUE(parse({"upload-eeprom", "E.CVE", "--force"}).line.force);
+}
+
+TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* error;
+    } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"-x"}, "unknown option '-x'"},
+        {{"upload-eeprom", "E.CVE", "--port"}, "--port needs a value"},
+        {{"--com1"}, "--com1 needs a value"},
+        {{"flash", "E.CVE"}, "unknown command 'flash'"},
+        {{"download-eeprom"}, "download-eeprom needs a FILE"},
+        {{"download-eeprom", "A.CVE", "B.CVE"}, "unexpected argument 'B.CVE'"},
+        {{"upload-eeprom", "E.CVE", "--verify"}, "--verify goes with download-eeprom only"},
+        {{"download-program", "P.CVX", "--force"},
+         "--force goes with upload-buttons and upload-eeprom only"},
+        {{"upload-eeprom", "E.CVE", "--button", "3"}, "--button goes with upload-buttons only"},
+        {{"upload-buttons", "B.CVX", "--button", "-1"},
+         "--button needs a button number (digits), not '-1'"},
+        {{"upload-buttons", "B.CVX", "--button", "1 2"},
+         "--button needs a button number (digits), not '1 2'"},
+        {{"upload-buttons", "B.CVX", "--button", "12345678901234567890"},
+         "--button needs a button number (digits), not '12345678901234567890'"},
+        {{"--port", "/dev/ttyUSB0"},
+         "--port goes with a command; the full-screen program takes --com1 and --com2"},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parse(c.words);
+        EXPECT_FALSE(parsed.ok) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
+TEST(CommandLine, UsageNamesEveryCommandAndOption) {
+    std::string usage = usage_text;
+    for (const char* word :
+         {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
+          "upload-eeprom    FILE", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE", "--verify",
+          "--button N", "--force", "--help", "--version", "130 after SIGINT, 143 after SIGTERM"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
+    }
+}
+
+}  // namespace
+}  // namespace peltra
