@@ -21,10 +21,6 @@ SessionStart TerminalHost::start() {
     return started;
 }
 
-time_t TerminalHost::calendar_seconds() {
-    return time(nullptr);
-}
-
 namespace {
 
 // How often at most a program that is busy (never waiting) reads the terminal for keys; the
@@ -36,12 +32,6 @@ constexpr uint64_t key_check_interval_us = 1000;
 // device sends meanwhile is shown, instead of the whole paste being read first.
 constexpr int keys_per_drain = 512;
 
-uint64_t clock_us(clockid_t clock) {
-    timespec now;
-    clock_gettime(clock, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
-}
-
 // The clock that paces drawing and key checks, which run for every byte received and
 // every cell changed (a window scroll changes over a thousand). It costs a memory read,
 // where the precise clock costs ten times as much, and moves in steps of a few ms.
@@ -50,21 +40,6 @@ uint64_t pacing_clock_us() {
 }
 
 }  // namespace
-
-uint64_t TerminalHost::monotonic_us() {
-    return clock_us(CLOCK_MONOTONIC);
-}
-
-std::unique_ptr<SerialLine> TerminalHost::open_serial(int port, int& status) {
-    const char* path = serial_port_path(port);
-    if (path == nullptr) {
-        status = serial_no_such_device;
-        return nullptr;
-    }
-    // A default port may be the kernel's console; a port named by the user is used as
-    // named.
-    return SerialDevice::open(path, status, serial_port_is_default(port));
-}
 
 void TerminalHost::drain_terminal() {
     terminal_readable_ = false;
@@ -108,9 +83,7 @@ bool TerminalHost::poll_key(BiosKey& key) {
 // The wait ends in time to let a held ESC out as the Esc key, and just after the calendar
 // clock's next second, so time-outs counted in whole seconds end on time.
 int TerminalHost::wait_limit_ms(int max_ms) {
-    timespec wall;
-    clock_gettime(CLOCK_REALTIME, &wall);
-    max_ms = std::min(max_ms, static_cast<int>((999'999'999 - wall.tv_nsec) / 1'000'000) + 1);
+    max_ms = wait_within_second_ms(max_ms);
     uint64_t deadline;
     if (!decoder_.escape_deadline(deadline)) return max_ms;
     uint64_t now = monotonic_us();
@@ -150,12 +123,7 @@ void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
 void TerminalHost::wait_for_room(SerialLine& line, int max_ms) {
     end_if_signalled();
     renderer_.draw_if_changed(pacing_clock_us());
-    auto* device = dynamic_cast<SerialDevice*>(&line);
-    if (device == nullptr || device->wait_descriptor() < 0) return;
-    pollfd watched{device->wait_descriptor(), POLLIN | POLLOUT, 0};
-    if (poll(&watched, 1, max_ms) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        device->mark_hung_up();
-    }
+    MachineHost::wait_for_room(line, max_ms);
 }
 
 void TerminalHost::screen_changed() {

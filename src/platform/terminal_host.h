@@ -3,8 +3,8 @@
 // program costs almost no CPU while a key or a byte still wakes it at once.
 #pragma once
 
-#include "platform/host.h"
 #include "platform/key_decoder.h"
+#include "platform/machine_host.h"
 #include "platform/renderer.h"
 #include "platform/terminal_session.h"
 
@@ -12,15 +12,12 @@ namespace peltra {
 
 class SerialDevice;
 
-class TerminalHost : public Host {
+class TerminalHost : public MachineHost {
   public:
     // Starts the terminal session (see terminal_session.h) and the renderer; anything but
     // started when there is no terminal to run on.
     SessionStart start();
 
-    time_t calendar_seconds() override;
-    uint64_t monotonic_us() override;
-    std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     bool poll_key(BiosKey& key) override;
     void wait_for_input(SerialLine* line, int max_ms) override;
     void wait_for_room(SerialLine& line, int max_ms) override;

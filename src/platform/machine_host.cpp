@@ -1,0 +1,51 @@
+#include "platform/machine_host.h"
+
+#include <poll.h>
+
+#include <algorithm>
+
+#include "platform/serial_device.h"
+
+namespace peltra {
+
+time_t MachineHost::calendar_seconds() {
+    return time(nullptr);
+}
+
+uint64_t MachineHost::monotonic_us() {
+    return clock_us(CLOCK_MONOTONIC);
+}
+
+std::unique_ptr<SerialLine> MachineHost::open_serial(int port, int& status) {
+    const char* path = serial_port_path(port);
+    if (path == nullptr) {
+        status = serial_no_such_device;
+        return nullptr;
+    }
+    // A default port may be the kernel's console; a port named by the user is used as
+    // named.
+    return SerialDevice::open(path, status, serial_port_is_default(port));
+}
+
+void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
+    auto* device = dynamic_cast<SerialDevice*>(&line);
+    if (device == nullptr || device->wait_descriptor() < 0) return;
+    pollfd watched{device->wait_descriptor(), POLLIN | POLLOUT, 0};
+    if (poll(&watched, 1, max_ms) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        device->mark_hung_up();
+    }
+}
+
+uint64_t clock_us(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+int wait_within_second_ms(int max_ms) {
+    timespec wall;
+    clock_gettime(CLOCK_REALTIME, &wall);
+    return std::min(max_ms, static_cast<int>((999'999'999 - wall.tv_nsec) / 1'000'000) + 1);
+}
+
+}  // namespace peltra

@@ -1,0 +1,30 @@
+// What the two hosts that run on the real machine share: the system clocks and the serial
+// devices of the port table. The terminal host adds the user's terminal; the command host
+// has none.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+
+#include "platform/host.h"
+
+namespace peltra {
+
+class MachineHost : public Host {
+  public:
+    time_t calendar_seconds() override;
+    uint64_t monotonic_us() override;
+    std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
+    // Blocks on the line alone until it may take a byte, has one, or max_ms pass.
+    void wait_for_room(SerialLine& line, int max_ms) override;
+};
+
+// Microseconds on one of the system's clocks.
+uint64_t clock_us(clockid_t clock);
+
+// max_ms, shortened so that a wait ends just after the calendar clock's next second: a
+// time-out counted in whole seconds then ends on time.
+int wait_within_second_ms(int max_ms);
+
+}  // namespace peltra
