@@ -74,8 +74,9 @@ bool write_all(int fd, const char* bytes, size_t count) {
 // handed to the kernel with write(2) alone, so that the handler of a fatal signal can still
 // write out what a file holds (see write_out_text_files_now).
 struct TextFile {
-    FILE* stream = nullptr;  // reading
-    int fd = -1;             // writing
+    FILE* stream = nullptr;         // reading
+    int fd = -1;                    // writing
+    std::string* memory = nullptr;  // writing into memory in place of fd
     // OpenMode::replace: the file this one takes the place of (symbolic links followed),
     // where the bytes go until then, and that name as the user would type it.
     std::string replaces;
@@ -170,6 +171,10 @@ TextFile* open_replacement(const std::string& path, const char* name) {
 bool write_pending(TextFile* file) {
     size_t count = file->pending_count;
     file->pending_count = 0;
+    if (file->memory != nullptr) {
+        file->memory->append(file->pending, count);
+        return true;
+    }
     bool written = write_all(file->fd, file->pending, count);
     if (!written) file->failed = true;
     return written;
@@ -204,6 +209,8 @@ int close_file(TextFile* file, bool finished, std::string* kept_as) {
     if (file->stream != nullptr) {
         failed = ferror(file->stream) != 0;
         if (fclose(file->stream) != 0) failed = true;
+    } else if (file->memory != nullptr) {
+        failed = !write_pending(file);
     } else {
         write_pending(file);
         struct stat status;
@@ -234,6 +241,17 @@ TextFile* open_text_file(const char* name, OpenMode mode) {
     } else {
         file = open_for_writing(path, mode);
     }
+    slot->store(file);
+    return file;
+}
+
+TextFile* open_memory_text_file(std::string& contents) {
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    TextFile* file = new (std::nothrow) TextFile;
+    if (file == nullptr) return nullptr;
+    contents.clear();
+    file->memory = &contents;
     slot->store(file);
     return file;
 }
@@ -305,7 +323,10 @@ bool file_read_failed(const TextFile* file) {
 }
 
 long tell_file(TextFile* file) {
-    return ftell(file->stream);
+    if (file->stream != nullptr) return ftell(file->stream);
+    off_t stored = file->memory ? static_cast<off_t>(file->memory->size())
+                                : lseek(file->fd, 0, SEEK_CUR);
+    return static_cast<long>(stored) + static_cast<long>(file->pending_count);
 }
 
 int seek_file(TextFile* file, long position) {

@@ -32,6 +32,11 @@ enum class OpenMode { read, write, append, replace };
 // are open already (more than the program ever holds).
 TextFile* open_text_file(const char* name, OpenMode mode);
 
+// A file to write that keeps its bytes in contents rather than in the file system (a
+// read-back held in memory). contents must outlive the file; once the file is closed it
+// holds everything written, in the form a file on disk would.
+TextFile* open_memory_text_file(std::string& contents);
+
 enum class EntryKind { absent, regular_file, other };
 // What name (resolved as above) names, readable or not: the test that must come before
 // emptying a file the user has not agreed to lose.
@@ -72,7 +77,8 @@ void close_all_text_files();
 // in the handler of a fatal signal, where the program's state is no longer to be trusted.
 void write_out_text_files_now();
 
-// Positions in a file being read.
+// Positions in a file being read; tell_file also gives how many bytes a file being written
+// holds so far.
 long tell_file(TextFile* file);
 int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);

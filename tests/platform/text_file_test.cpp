@@ -151,6 +151,35 @@ TEST_F(TextFileTest, FullBufferingWithTheCallersBufferKeepsEveryByte) {
     EXPECT_EQ(read_file("big.txt"), expected);
 }
 
+TEST_F(TextFileTest, AMemoryFileHoldsWhatADiskFileWouldAndTellsItsLength) {
+    std::vector<char> buffer(16);
+    std::string memory, expected;
+    TextFile* file = open_memory_text_file(memory);
+    ASSERT_NE(file, nullptr);
+    set_file_buffer(file, buffer.data(), buffer.size());
+    for (int i = 0; i < 100; ++i) {
+        std::string line = ":" + std::to_string(i) + "\n";
+        for (char c : line)
+            ASSERT_EQ(write_char(file, static_cast<uint8_t>(c)), 0);
+        expected += ":" + std::to_string(i) + "\r\n";
+        EXPECT_EQ(tell_file(file), static_cast<long>(expected.size()));
+    }
+    EXPECT_EQ(close_text_file(file), 0);
+    EXPECT_EQ(memory, expected);
+    EXPECT_TRUE(std::filesystem::is_empty(directory.path()));
+}
+
+TEST_F(TextFileTest, TellGivesTheBytesOfAFileBeingWritten) {
+    TextFile* file = open_text_file("told.txt", OpenMode::write);
+    ASSERT_NE(file, nullptr);
+    std::vector<char> buffer(8);
+    set_file_buffer(file, buffer.data(), buffer.size());
+    for (char c : std::string("one\ntwo\nthree"))
+        ASSERT_EQ(write_char(file, static_cast<uint8_t>(c)), 0);
+    EXPECT_EQ(tell_file(file), 15);
+    EXPECT_EQ(close_text_file(file), 0);
+}
+
 TEST_F(TextFileTest, ClosingAllOnAnOrderlyEndWritesOutWhatIsBuffered) {
     std::vector<char> buffer(16384);
     TextFile* capture = open_text_file("capture.cvc", OpenMode::write);
