@@ -1,11 +1,29 @@
 #include "frame/port_io.h"
 
+#include <memory>
+
 #include "frame/frame.h"
 #include "frame/program_state.h"
 #include "platform/serial.h"
 #include "platform/windows.h"
 
 namespace peltra {
+
+uint8_t* obtain_serial_buffer() {
+    static auto block = std::make_unique<uint8_t[]>(serial_buffer_size);
+    return block.get();
+}
+
+int open_and_configure_port(int port) {
+    int status = open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+    if (status != 0) return status;
+    set_line_option(port, 1, 6);
+    set_line_option(port, 2, 0);
+    set_line_option(port, 3, 3);
+    set_line_option(port, 4, 0);
+    set_line_option(port, 9, 0);
+    return 0;
+}
 
 int send_byte(uint8_t byte) {
     send_port_byte(active_port, byte);

@@ -1,9 +1,18 @@
-// The two primitives through which every operation talks to the device.
+// The two primitives through which every operation talks to the device, and the opening of
+// the port they use.
 #pragma once
 
 #include <cstdint>
 
 namespace peltra {
+
+// The one block that holds the serial queues, obtained at the first call and never
+// released, as the serial kit keeps its queues in it.
+uint8_t* obtain_serial_buffer();
+
+// Opens the port on serial_buffer and sets 4800 baud, 8 data bits, no parity, 1 stop bit,
+// no handshake; the status of the open (0 when the port is open).
+int open_and_configure_port(int port);
 
 // Sends one byte on the active port; a byte the full transmit queue refuses is lost.
 // Returns 0 always.

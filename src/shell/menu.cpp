@@ -58,17 +58,6 @@ void switch_port() {
 
 }  // namespace
 
-int open_and_configure_port(int port) {
-    int status = open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
-    if (status != 0) return status;
-    set_line_option(port, 1, 6);
-    set_line_option(port, 2, 0);
-    set_line_option(port, 3, 3);
-    set_line_option(port, 4, 0);
-    set_line_option(port, 9, 0);
-    return 0;
-}
-
 int run_menu_option(int16_t option) {
     switch (option) {
         case 0:

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "frame/frame.h"
+#include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/console.h"
 #include "platform/screen.h"
@@ -19,12 +19,6 @@
 namespace peltra {
 
 namespace {
-
-// Obtained once and never released, as the serial kit keeps its queues in it.
-uint8_t* obtain_serial_buffer() {
-    static auto block = std::make_unique<uint8_t[]>(serial_buffer_size);
-    return block.get();
-}
 
 constexpr int message_row = 6;
 constexpr int message_column = 20;

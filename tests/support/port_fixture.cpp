@@ -1,16 +1,13 @@
 #include "support/port_fixture.h"
 
-#include <memory>
-
 #include "frame/frame.h"
+#include "frame/port_io.h"
 #include "platform/windows.h"
-#include "shell/menu.h"
 
 namespace peltra::testing {
 
 bool open_fake_port(FakeHost& host, int port, FarEnd& far_end) {
-    static auto buffer = std::make_unique<uint8_t[]>(serial_buffer_size);
-    serial_buffer = buffer.get();
+    serial_buffer = obtain_serial_buffer();
     host.port(port).far_end = &far_end;
     active_port = static_cast<int16_t>(port);
     return open_and_configure_port(port) == 0;
