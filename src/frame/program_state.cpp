@@ -10,6 +10,7 @@ bool menu_running = true;
 uint8_t* serial_buffer = nullptr;
 bool screen_echo_off = false;
 bool capture_on = false;
+bool full_screen = true;
 TextFile* current_file = nullptr;
 char default_extension[4] = {};
 char selected_file_name[selected_file_name_size] = {};
@@ -23,6 +24,7 @@ void reset_program_state() {
     menu_running = true;
     screen_echo_off = false;
     capture_on = false;
+    full_screen = true;
     current_file = nullptr;
     std::memset(default_extension, 0, sizeof default_extension);
     std::memset(selected_file_name, 0, sizeof selected_file_name);

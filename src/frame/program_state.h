@@ -24,6 +24,9 @@ extern bool menu_running;
 extern uint8_t* serial_buffer;
 extern bool screen_echo_off;  // while set, poll_port shows nothing
 extern bool capture_on;       // while set, poll_port shows received bytes in bright white
+// Clear while a command runs a transfer: nobody sees the screen and nobody can press a
+// key, so a failure is told in the command's outcome instead of by a message and a key.
+extern bool full_screen;
 extern TextFile* current_file;
 extern char default_extension[4];
 extern char selected_file_name[selected_file_name_size];

@@ -40,6 +40,7 @@ void wait_key_and_drop_it() {
 // is told where its part is.
 void handle_time_out() {
     bool kept_beside = close_unfinished_current_file();
+    if (!full_screen) return;
     blank_cells(23, 0, 80);
     blank_cells(24, 0, 80);
     write_at(23, 0, "Response Timeout - Operation Cancelled");
@@ -52,7 +53,7 @@ void handle_time_out() {
 
 }  // namespace
 
-bool wake_device() {
+bool greet_device() {
     screen_echo_off = true;
     send_byte(cr);
     send_byte(esc);
@@ -65,6 +66,12 @@ bool wake_device() {
             return true;
         }
     }
+    return false;
+}
+
+// The answers that come while the message waits for its key are taken without echo.
+bool wake_device() {
+    if (greet_device()) return true;
     write_at(10, 18, "No Response Received from Corvane on COM%i", active_port);
     write_at(12, 18, "Press any Key to Return to the OPTIONS Menu");
     wait_key_and_drop_it();

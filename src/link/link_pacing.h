@@ -6,15 +6,19 @@
 
 namespace peltra {
 
-// Sends CR ESC CR and waits up to 2 seconds for two line feeds. False when the device did
-// not answer; the user has then been told and has pressed a key. screen_echo_off is clear
-// on both exits.
+// The greeting: sends CR ESC CR and waits up to 2 seconds for two line feeds. True when
+// they came (screen_echo_off is then clear); false, telling nobody, when they did not
+// (screen_echo_off is then left set).
+bool greet_device();
+// The greeting, and when the device did not answer, the message and a key. screen_echo_off
+// is clear on both exits.
 bool wake_device();
 
 // One reply from the device within limit seconds: the byte (sign-extended as poll_port
 // gives it, never 0), or 0 after a time-out, when the time-out has been handled: the
-// current file closed, the message shown, a key taken, the port window hidden. A limit of N
-// ends more than N-1 and at most N seconds after the start reading.
+// current file closed and, on the full screen, the message shown, a key taken, the port
+// window hidden. A limit of N ends more than N-1 and at most N seconds after the start
+// reading.
 int16_t wait_reply(int16_t limit_seconds);
 
 // send_byte, then one wait_reply; false on a time-out (already handled).
