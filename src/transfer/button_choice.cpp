@@ -30,8 +30,9 @@ int16_t add_count_digit(int16_t count, int16_t reply) {
     return static_cast<int16_t>(value);
 }
 
-// An entry made only of digits and naming a button from 0 to button_count - 1; the
-// value stops growing once it is out of range, so no length of entry can overflow it.
+}  // namespace
+
+// The value stops growing once it is out of range, so no length of entry can overflow it.
 bool parse_button_number(const char* entry, int16_t button_count, int16_t& selected) {
     int32_t value = 0;
     for (const char* c = entry; *c != '\0'; ++c) {
@@ -42,8 +43,6 @@ bool parse_button_number(const char* entry, int16_t button_count, int16_t& selec
     selected = static_cast<int16_t>(value);
     return true;
 }
-
-}  // namespace
 
 bool request_button_count(int16_t& button_count) {
     screen_echo_off = true;

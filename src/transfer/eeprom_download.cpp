@@ -17,39 +17,12 @@ namespace peltra {
 
 namespace {
 
-constexpr int16_t load_limit = 3;
-
-// Every ':' starts a record, and every record but the end record carries 32 data bytes.
-// A file without any ':' expects nothing (rather than a count run below zero).
-uint64_t count_expected_bytes() {
-    uint64_t colons = 0;
-    FileCharacters file;
-    for (int c = file.next(); c != end_of_file; c = file.next()) {
-        if (c == ':') ++colons;
-    }
-    rewind_file(current_file);
-    return colons == 0 ? 0 : (colons - 1) * record_data_bytes;
-}
-
 void show_load_status(uint64_t bytes_expected) {
     hide_cursor();
     show_port_window();
     blank_cells(24, 0, screen_columns);
     show_transfer_status("DownLoading from : ");
     write_at(24, 9, "/ %" PRIu64 "  Bytes Loaded", bytes_expected);
-}
-
-// ESC 'I' puts the device in its load mode; it answers the CR with two lines when ready.
-// Its handshake answers are not shown.
-bool send_load_command() {
-    screen_echo_off = true;
-    send_byte(esc);
-    send_byte('I');
-    if (wait_reply(load_limit) == 0) return false;
-    send_byte(cr);
-    if (!await_reply(lf, load_limit) || !await_reply(lf, load_limit)) return false;
-    screen_echo_off = false;
-    return true;
 }
 
 void show_completion(uint64_t bytes_loaded) {

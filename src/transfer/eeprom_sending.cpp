@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "frame/port_io.h"
+#include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
@@ -15,7 +16,7 @@ namespace peltra {
 
 namespace {
 
-constexpr int16_t byte_limit = 2, abort_limit = 30;
+constexpr int16_t load_limit = 3, byte_limit = 2, abort_limit = 30;
 
 bool send_line_end(EepromDownload& download) {
     if (!paced_send(cr, byte_limit) || !paced_send(lf, byte_limit)) return false;
@@ -64,6 +65,30 @@ bool abort_load(FileCharacters& file, int c) {
 }
 
 }  // namespace
+
+// Every ':' starts a record, and every record but the end record carries 32 data bytes.
+// A file without any ':' expects nothing (rather than a count run below zero).
+uint64_t count_expected_bytes() {
+    uint64_t colons = 0;
+    FileCharacters file;
+    for (int c = file.next(); c != end_of_file; c = file.next()) {
+        if (c == ':') ++colons;
+    }
+    rewind_file(current_file);
+    return colons == 0 ? 0 : (colons - 1) * record_data_bytes;
+}
+
+// The device's handshake answers are not shown.
+bool send_load_command() {
+    screen_echo_off = true;
+    send_byte(esc);
+    send_byte('I');
+    if (wait_reply(load_limit) == 0) return false;
+    send_byte(cr);
+    if (!await_reply(lf, load_limit) || !await_reply(lf, load_limit)) return false;
+    screen_echo_off = false;
+    return true;
+}
 
 TransferEnd send_eeprom_file(EepromDownload& download) {
     for (;;) {

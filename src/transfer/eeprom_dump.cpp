@@ -1,0 +1,118 @@
+#include "transfer/eeprom_dump.h"
+
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/control_bytes.h"
+#include "link/link_pacing.h"
+#include "platform/console.h"
+#include "platform/windows.h"
+#include "transfer/upload_file.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr int16_t reply_limit = 3;  // seconds for each reply of the dump
+constexpr int header_lines = 4;     // the lines the device sends before it waits for a space
+constexpr unsigned shown_record_chars = 6;  // length and load address after the ':'
+constexpr unsigned stop_pause = 1000;
+constexpr uint8_t end_of_file_mark = 0x1A;
+
+// ESC 'E', CR, the four header lines, then the space that starts the records.
+bool request_dump() {
+    screen_echo_off = true;
+    send_byte(esc);
+    send_byte('E');
+    if (wait_reply(reply_limit) == 0) return false;
+    send_byte(cr);
+    for (int line_feeds = 0; line_feeds < header_lines;) {
+        int16_t reply = wait_reply(reply_limit);
+        if (reply == 0) return false;
+        if (reply == lf) ++line_feeds;
+    }
+    send_byte(' ');
+    capture_on = true;
+    return true;
+}
+
+void count_record(DumpProgress& progress) {
+    progress.bytes_written += dump_record_bytes;
+    write_at(24, 19, "%u", progress.bytes_written);
+}
+
+enum class RecordStart { data, end_record, timed_out };
+
+// A record starts: its ':' and the next six characters are shown, the rest is not. A
+// length field starting with '0' marks the end record.
+RecordStart start_record(DumpProgress& progress) {
+    progress.record_chars = 0;
+    screen_echo_off = false;
+    write_window_char(':', 15, -1);
+    int16_t length_start = wait_reply(reply_limit);
+    if (length_start == 0) return RecordStart::timed_out;
+    store_reply(length_start);
+    return length_start == '0' ? RecordStart::end_record : RecordStart::data;
+}
+
+// After the sixth character of a record the window gets a new line and echo stops.
+void count_record_char(DumpProgress& progress) {
+    if (progress.record_chars == shown_record_chars) return;
+    if (++progress.record_chars < shown_record_chars) return;
+    write_window_bytes("\r\n");
+    screen_echo_off = true;
+}
+
+bool enough(const DumpProgress& progress) {
+    return progress.enough_bytes != 0 && progress.bytes_written >= progress.enough_bytes;
+}
+
+// Every CR counts a record and is left out of the file, whose line ends text mode makes of
+// the LF. The end record is stored and shown whole.
+TransferEnd receive_dump(DumpProgress& progress) {
+    for (;;) {
+        if (abort_key_pressed() || enough(progress)) return TransferEnd::aborted;
+        int16_t reply = wait_reply(reply_limit);
+        if (reply == 0) return TransferEnd::timed_out;
+        if (reply == cr) {
+            count_record(progress);
+        } else {
+            store_reply(reply);
+        }
+        if (reply == ':') {
+            RecordStart start = start_record(progress);
+            if (start == RecordStart::timed_out) return TransferEnd::timed_out;
+            if (start == RecordStart::end_record) {
+                return store_until_line_feed(reply_limit, false) ? TransferEnd::complete
+                                                                 : TransferEnd::timed_out;
+            }
+        }
+        count_record_char(progress);
+    }
+}
+
+}  // namespace
+
+TransferEnd upload_dump(DumpProgress& progress) {
+    if (!request_dump()) return TransferEnd::timed_out;
+    TransferEnd end = receive_dump(progress);
+    switch (end) {
+        case TransferEnd::complete:
+            store_reply(end_of_file_mark);
+            capture_on = false;
+            progress.written = close_upload_file();
+            break;
+        case TransferEnd::aborted:
+            // The file is closed at once with what it had received; then spaces until the
+            // device falls silent.
+            progress.written = close_upload_file();
+            capture_on = false;
+            stop_sequence(stop_pause);
+            break;
+        case TransferEnd::timed_out:
+            capture_on = false;
+            break;
+    }
+    return end;
+}
+
+}  // namespace peltra

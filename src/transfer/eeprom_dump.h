@@ -1,0 +1,34 @@
+// The conversation of an EEPROM upload, which the OPTIONS menu's transfer, the command and
+// the command's read-back for a verify all run once the device has answered the greeting
+// and current_file is open: the dump request, then the records into current_file, the
+// count of bytes written on row 24, and the stop.
+#pragma once
+
+#include <cstdint>
+
+#include "link/transfer_frame.h"
+
+namespace peltra {
+
+constexpr unsigned dump_record_bytes = 32;
+
+// The dump's progress: 32 data bytes for every record line the device has ended.
+struct DumpProgress {
+    unsigned bytes_written = 0;
+    // Replies since the last ':', counted up to 6; none are shown before the first ':'.
+    unsigned record_chars = 6;
+    // Once bytes_written reaches this, the dump is stopped as F10 stops it (0: never): a
+    // read-back needs only the addresses up to the highest it compares.
+    unsigned enough_bytes = 0;
+    // After the end: true when every byte stored reached the file.
+    bool written = false;
+};
+
+// ESC 'E', CR, the four header lines and the space, then the records up to the end record
+// (completion: a Ctrl-Z added) or an abort by F10 (the file closed at once, then spaces
+// until the device falls silent). Either way current_file is closed on return, with
+// progress.written telling whether it holds everything, and capture_on is clear. After a
+// time-out, already handled, the file has been closed with what it had.
+TransferEnd upload_dump(DumpProgress& progress);
+
+}  // namespace peltra
