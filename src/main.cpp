@@ -3,6 +3,9 @@
 
 #include "cli/command_line.h"
 #include "cli/exit_status.h"
+#include "cli/progress.h"
+#include "cli/transfer_commands.h"
+#include "platform/command_host.h"
 #include "platform/host.h"
 #include "platform/serial_device.h"
 #include "platform/terminal_host.h"
@@ -28,6 +31,22 @@ int run_full_screen(const peltra::CommandLine& line) {
     return 0;
 }
 
+// A transfer without the full screen. After a signal the program ends by it, once the
+// transfer has ended as F10 ends it and the outcome is out.
+int run_command(const peltra::CommandLine& line) {
+    peltra::set_serial_port_path(1, line.com1.c_str());
+    peltra::CommandHost host;
+    peltra::install_host(&host);
+    host.start();
+    peltra::ProgressLine progress([](const std::string& text) { std::fputs(text.c_str(), stderr); },
+                                  peltra::is_terminal(2));
+    host.set_tick([&progress](uint64_t now_us) { peltra::keep_progress(progress, now_us); });
+    peltra::CommandSession session{[&host] { return host.signal_received(); }, progress};
+    int status = peltra::run_transfer_command(line, session);
+    if (host.signal_received() != 0) peltra::end_by_signal(host.signal_received());
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,7 +66,6 @@ int main(int argc, char** argv) {
             std::puts("peltra " PELTRA_VERSION);
             return peltra::exit_done;
         default:
-            std::fputs("peltra: the transfer commands are not built yet\n", stderr);
-            return peltra::exit_usage;
+            return run_command(line);
     }
 }

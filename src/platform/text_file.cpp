@@ -260,6 +260,13 @@ EntryKind text_file_kind(const char* name) {
     return kind_of(resolve_dos_name(name, NameKind::file));
 }
 
+bool folder_writable(const char* name) {
+    std::string path = resolve_dos_name(name, NameKind::file);
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 int close_text_file(TextFile* file, std::string* kept_as) {
     return close_file(file, true, kept_as);
 }
@@ -327,6 +334,12 @@ long tell_file(TextFile* file) {
     off_t stored = file->memory ? static_cast<off_t>(file->memory->size())
                                 : lseek(file->fd, 0, SEEK_CUR);
     return static_cast<long>(stored) + static_cast<long>(file->pending_count);
+}
+
+long file_length(TextFile* file) {
+    struct stat status;
+    if (fstat(fileno(file->stream), &status) != 0) return 0;
+    return static_cast<long>(status.st_size);
 }
 
 int seek_file(TextFile* file, long position) {

@@ -41,6 +41,8 @@ enum class EntryKind { absent, regular_file, other };
 // What name (resolved as above) names, readable or not: the test that must come before
 // emptying a file the user has not agreed to lose.
 EntryKind text_file_kind(const char* name);
+// True when a file of that name could be made: its folder exists and may be written.
+bool folder_writable(const char* name);
 
 // Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
 // when a write or the close failed. The file is freed either way. A file opened with
@@ -80,6 +82,8 @@ void write_out_text_files_now();
 // Positions in a file being read; tell_file also gives how many bytes a file being written
 // holds so far.
 long tell_file(TextFile* file);
+// The length in bytes of a file being read.
+long file_length(TextFile* file);
 int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);
 

@@ -1,0 +1,70 @@
+#include "cli/eeprom_verify.h"
+
+#include "frame/port_io.h"
+#include "frame/program_state.h"
+#include "link/link_pacing.h"
+#include "platform/host.h"
+#include "platform/text_file.h"
+#include "transfer/eeprom_dump.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr uint64_t quiet_us = 300'000;
+constexpr uint64_t longest_answer_us = 3'000'000;
+
+// The load ends when the end record's line feed has been answered; the device's "Ok" is
+// still on its way then. It is taken here, so that its line feed cannot count towards the
+// next greeting's two.
+void take_rest_of_answer() {
+    uint64_t start = host().monotonic_us(), last = start;
+    for (uint64_t now = start; now - last < quiet_us && now - start < longest_answer_us;
+         now = host().monotonic_us()) {
+        if (poll_port() != 0) last = now;
+    }
+}
+
+}  // namespace
+
+bool read_image_file(const std::string& file, HexImage& image, std::string& error) {
+    TextFile* source = open_text_file(file.c_str(), OpenMode::read);
+    if (source == nullptr) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    for (int c = read_char(source); c >= 0; c = read_char(source))
+        text += static_cast<char>(c);
+    bool read = !file_read_failed(source);
+    close_text_file(source);
+    if (!read) {
+        error = file + ": read error";
+        return false;
+    }
+    if (parse_hex_records(text, false, image, error)) return true;
+    error = file + ": " + error;
+    return false;
+}
+
+ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
+    take_rest_of_answer();
+    if (!greet_device()) return ReadBack::no_answer;
+    std::string dump;
+    current_file = open_memory_text_file(dump);
+    set_file_buffer(current_file, file_buffer, file_buffer_size);
+    DumpProgress progress;
+    progress.enough_bytes = image.highest + 1;
+    TransferEnd end = upload_dump(progress);
+    if (end == TransferEnd::timed_out) return ReadBack::timed_out;
+    if (end == TransferEnd::aborted && progress.bytes_written < progress.enough_bytes) {
+        return ReadBack::stopped;
+    }
+    HexImage device;
+    std::string error;
+    parse_hex_records(dump, true, device, error);
+    result = compare_images(image, device);
+    return ReadBack::done;
+}
+
+}  // namespace peltra

@@ -1,0 +1,29 @@
+// The four transfers as commands: local checks first, then the port, the greeting and the
+// very conversation the OPTIONS menu's transfer runs, with the outcome as one line on
+// stdout (done) or on stderr starting "peltra: " (not done).
+#pragma once
+
+#include <functional>
+
+#include "cli/command_line.h"
+#include "cli/progress.h"
+
+namespace peltra {
+
+// What a command takes from the program around it.
+struct CommandSession {
+    // The first terminating signal that arrived, or 0. It has reached the transfer as F10.
+    std::function<int()> signal_received;
+    // The progress line, drawn while the transfer runs (see keep_progress).
+    ProgressLine& progress;
+};
+
+// Runs the command of line (a transfer) to its end: the exit status, 0, 1 or 2. After a
+// signal the transfer has ended as F10 ends it and the outcome names the signal; the
+// caller then ends by the signal.
+int run_transfer_command(const CommandLine& line, CommandSession& session);
+
+// Brings the progress line up to the bytes the transfer's file has given or taken so far.
+void keep_progress(ProgressLine& progress, uint64_t now_us);
+
+}  // namespace peltra
