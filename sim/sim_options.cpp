@@ -10,7 +10,7 @@ namespace corvane {
 const char* const sim_usage =
     "usage: corvane-sim [--link PATH] [--buttons N] [--eeprom FILE.hex] [--baud N]\n"
     "                   [--reply-delay-ms N] [--fault silent|slow|wrong-echo]\n"
-    "                   [--storing-delay-ms N] [--state FILE]\n"
+    "                   [--storing-delay-ms N] [--stuck-byte ADDR] [--state FILE]\n"
     "       corvane-sim --help | -h | --version\n"
     "Serves a simulated Corvane on a pseudo-terminal until SIGTERM or SIGINT.\n"
     "  --link PATH           make PATH a symlink to the pty (for PELTRA_COM1=PATH)\n"
@@ -19,6 +19,7 @@ const char* const sim_usage =
     "  --baud N              emulate a line of N baud: 10 bits per byte, both ways (default off)\n"
     "  --reply-delay-ms N    wait N ms before each answer\n"
     "  --storing-delay-ms N  wait N ms before the \"Ok\" of a definition (default 20)\n"
+    "  --stuck-byte ADDR     the EEPROM byte at ADDR (decimal) keeps its value through loads\n"
     "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"
     "                        (default 3000); wrong-echo: answer a byte that is not the echo\n"
     "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
@@ -38,8 +39,8 @@ bool to_number(const std::string& text, uint64_t max, uint64_t& value) {
 
 // The options that take a value, the one argument after them.
 const std::string_view valued[] = {
-    "--link",           "--eeprom",           "--state", "--buttons", "--baud",
-    "--reply-delay-ms", "--storing-delay-ms", "--fault"};
+    "--link",           "--eeprom",           "--state", "--buttons",   "--baud",
+    "--reply-delay-ms", "--storing-delay-ms", "--fault", "--stuck-byte"};
 
 // What a slow fault needs to know once every option is read.
 struct ValueFlags {
@@ -70,6 +71,8 @@ bool take_value(const std::string& name, const std::string& value, SimOptions& o
         options.device.fault = DeviceOptions::Fault::silent;
     } else if (name == "--fault" && value == "wrong-echo") {
         options.device.fault = DeviceOptions::Fault::wrong_echo;
+    } else if (name == "--stuck-byte" && to_number(value, 32767, number)) {
+        options.device.stuck_address = static_cast<int32_t>(number);
     } else if (name == "--fault" && value == "slow") {
         flags.slow = true;
     } else {

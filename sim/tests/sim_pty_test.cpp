@@ -332,6 +332,10 @@ TEST(SimOptions, CommandLine) {
     EXPECT_EQ(options.device.reply_delay_us, 3'000'000u);
     EXPECT_EQ(options.link_path, "/tmp/x");
 
+    SimOptions stuck;
+    ASSERT_TRUE(parse_sim_options({"--stuck-byte", "258"}, stuck, error));
+    EXPECT_EQ(stuck.device.stuck_address, 258);
+
     SimOptions delayed;
     ASSERT_TRUE(parse_sim_options({"--fault", "slow", "--reply-delay-ms", "500"}, delayed, error));
     EXPECT_EQ(delayed.device.reply_delay_us, 500'000u);
@@ -340,6 +344,7 @@ TEST(SimOptions, CommandLine) {
          std::vector<std::vector<std::string>>{{"--buttons", "0"},
                                                {"--buttons", "x"},
                                                {"--fault", "loud"},
+                                               {"--stuck-byte", "32768"},
                                                {"--baud"},
                                                {"--what", "1"}}) {
         SimOptions o;

@@ -152,6 +152,21 @@ TEST(SimLoad, EchoesEveryByteAndWritesGoodRecords) {
     EXPECT_EQ(line.exchange("\r"), "\r\n");
 }
 
+TEST(SimLoad, AStuckByteKeepsItsValueThroughALoad) {
+    DeviceOptions options;
+    options.stuck_address = 0x0102;
+    Line line(options);
+    start_load(line);
+    const std::string written = record(0, 0x0100, {0x11, 0x22, 0x33, 0x44}) + "\r\n";
+    line.paced(written);
+    line.paced(":00000001FF\r\n");
+    std::vector<uint8_t> image = default_eeprom();
+    image[0x100] = 0x11;
+    image[0x101] = 0x22;
+    image[0x103] = 0x44;
+    EXPECT_EQ(line.device.eeprom(), image);
+}
+
 TEST(SimLoad, ABadLineEndsTheLoadWithAnErrorLineAndOk) {
     const std::string good = record(0, 0x0000, {0x55, 0x66});  // :020000005566..
     std::string bad_checksum = good;

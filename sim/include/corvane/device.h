@@ -35,6 +35,9 @@ struct DeviceOptions {
     uint64_t reply_delay_us = 0;        // delay before each answer ("slow" fault mode)
     uint64_t storing_delay_us = 20000;  // before the "Ok" that ends a button / sector definition
     enum class Fault { none, silent, wrong_echo } fault = Fault::none;
+    // An EEPROM cell that a load cannot change (a worn-out cell), to test a read-back
+    // verify; -1: none.
+    int32_t stuck_address = -1;
     // A byte counts as sent only once taken with take_output, so that a space also stops
     // listing bytes that are due but still waiting (corvane-sim: the reader sets the pace).
     bool cancel_untaken = false;
