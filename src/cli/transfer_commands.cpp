@@ -194,14 +194,14 @@ int download_eeprom(Run& run, const HexImage& image) {
     return verify_download(run, image, loaded);
 }
 
+// saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM".
 int upload_outcome(Run& run, TransferEnd end, bool written, const std::string& saved) {
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) {
         return say_broken_off(run, "upload of " + run.line.file);
     }
     if (!written) return say_failure(exit_usage, run.line.file + ": write error; incomplete");
-    return say_done(exit_done, saved + " from " + run.port + " in " + run.line.file + " (" +
-                                   std::to_string(file_bytes) + " bytes)");
+    return say_done(exit_done, saved + " from " + run.port + " in " + run.line.file);
 }
 
 int upload_buttons(Run& run) {
@@ -221,9 +221,12 @@ int upload_buttons(Run& run) {
     begin_progress(run, "receiving " + run.line.file, 0);
     TransferEnd end = upload_listing(selected_button, entry);
     capture_on = false;
+    keep_progress(run.session.progress, now_us());
     bool written = end == TransferEnd::timed_out || close_upload_file();
     std::string what = entry[0] == '\0' ? "all buttons" : "button " + run.line.button;
-    return upload_outcome(run, end, written, "upload-buttons: saved " + what);
+    return upload_outcome(
+        run, end, written,
+        "upload-buttons: saved " + what + " (" + std::to_string(file_bytes) + " bytes)");
 }
 
 int upload_eeprom(Run& run) {

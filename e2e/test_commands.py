@@ -1,0 +1,187 @@
+"""The four transfers as commands against corvane-sim: outcomes, exit statuses, files, the
+verify, signals, and the same bytes on the line as the menu options send."""
+
+import os
+import pty
+import re
+import signal
+import subprocess
+import threading
+import time
+import unittest
+
+from common import NO_PORT, PELTRA, SAMPLES, E2ETest
+
+DEMO_CVE = os.path.join(SAMPLES, "DEMO.CVE")
+DEMO_CVX = os.path.join(SAMPLES, "DEMO.CVX")
+ESCAPE = re.compile(rb"\x1b")
+
+
+class CommandE2E(E2ETest):
+    def command(self, *args, timeout=120):
+        """Runs a command with no terminal anywhere; its exit status, stdout and stderr."""
+        done = subprocess.run([PELTRA, *args], capture_output=True, stdin=subprocess.DEVNULL,
+                              cwd=self.folder, timeout=timeout)
+        for stream in (done.stdout, done.stderr):
+            self.assertIsNone(ESCAPE.search(stream), stream)
+        return done.returncode, done.stdout.decode(), done.stderr.decode()
+
+    def path(self, name):
+        return os.path.join(self.folder, name)
+
+    def test_upload_eeprom_then_verify_into_a_fresh_device(self):
+        source = self.corvane("source", "--eeprom", DEMO_CVE)
+        status, out, err = self.command("upload-eeprom", "A.CVE", "--port", source.link)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, f"upload-eeprom: saved 32768 bytes of EEPROM from {source.link}"
+                              " in A.CVE\n")
+        with open(DEMO_CVE, "rb") as sample:
+            self.assertEqual(self.read_file("A.CVE"), sample.read())
+
+        fresh = self.corvane("fresh")
+        status, out, err = self.command("download-eeprom", "A.CVE", "--port", fresh.link,
+                                        "--verify")
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, "download-eeprom: loaded 32768 bytes from A.CVE into the device on"
+                              f" {fresh.link}; verified 32768 bytes\n")
+
+    def test_verify_names_the_byte_the_device_keeps_wrong(self):
+        self.copy_sample("DEMO.CVE")
+        sim = self.corvane("com1", "--stuck-byte", "4660")  # 0x1234
+        status, out, err = self.command("download-eeprom", "DEMO.CVE", "--port", sim.link,
+                                        "--verify")
+        self.assertEqual((status, out), (1, ""))
+        self.assertRegex(err, rf"^peltra: verify of DEMO.CVE on {re.escape(sim.link)} failed: "
+                              r"1 of 32768 bytes differ \(0x1234: file [0-9A-F]{2}, device "
+                              r"[0-9A-F]{2}\)\n$")
+
+    def test_verify_of_a_small_image_reads_back_only_its_addresses(self):
+        lines = [":100000000102030405060708090A0B0C0D0E0F1068", ":00000001FF"]
+        self.write_file("SMALL.CVE", "\r\n".join(lines).encode() + b"\r\n")
+        sim = self.corvane("com1", "--baud", "4800")
+        started = time.monotonic()
+        status, out, err = self.command("download-eeprom", "SMALL.CVE", "--port", sim.link,
+                                        "--verify")
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.endswith("; verified 16 bytes\n"), out)
+        # The whole 32 KiB dump would take minutes at 4800 baud.
+        self.assertLess(time.monotonic() - started, 20)
+
+    def test_upload_buttons_all_and_one(self):
+        sim = self.corvane()
+        status, out, _ = self.command("download-program", DEMO_CVX, "--port", sim.link)
+        self.assertEqual(status, 0)
+        self.assertRegex(out, r"^download-program: sent .*DEMO.CVX \(\d+ bytes\) to ")
+        status, out, err = self.command("upload-buttons", "ALL.CVX", "--port", sim.link)
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^upload-buttons: saved all buttons \(\d+ bytes\) from ")
+        listing = self.read_file("ALL.CVX")
+        self.assertIn(b"BTN 0:PLAY", listing)
+        self.assertTrue(listing.endswith(b"Ok\r\r\n"), listing[-20:])
+        status, out, err = self.command("upload-buttons", "ONE.CVX", "--port", sim.link,
+                                        "--button", "00")
+        self.assertEqual((status, err), (0, ""))
+        self.assertIn("saved button 00 (", out)
+        one = self.read_file("ONE.CVX")
+        self.assertIn(b"BTN 0:", one)
+        self.assertNotIn(b"BTN 2:", one)
+
+    def test_button_outside_the_device_count(self):
+        sim = self.corvane("com1", "--buttons", "5")
+        status, out, err = self.command("upload-buttons", "B.CVX", "--port", sim.link,
+                                        "--button", "5")
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err, f"peltra: button 5 is not on the device on {sim.link}: its buttons"
+                              " are 0 to 4\n")
+        self.assertFalse(os.path.exists(self.path("B.CVX")))
+
+    def test_local_problems_before_anything_is_sent(self):
+        port = self.pty_port()
+        self.write_file("OLD.CVE", b"keep me")
+        cases = [
+            (["download-eeprom", "MISSING.CVE"], "peltra: MISSING.CVE: no such file\n"),
+            (["upload-eeprom", "OLD.CVE"], "peltra: OLD.CVE: exists (--force replaces it)\n"),
+            (["upload-buttons", "nowhere/B.CVX"],
+             "peltra: nowhere/B.CVX: its folder cannot be written\n"),
+        ]
+        for args, message in cases:
+            status, out, err = self.command(*args, "--port", port.path)
+            self.assertEqual((status, out, err), (2, "", message), args)
+        self.assertEqual(port.read(timeout=0.3), b"", "nothing may be sent")
+        self.assertEqual(self.read_file("OLD.CVE"), b"keep me")
+
+    def test_port_problems(self):
+        port = self.pty_port()
+        self.hold_lock(port.path)
+        status, out, err = self.command("upload-eeprom", "E.CVE", "--port", port.path)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"peltra: {port.path}: in use by another program\n")
+        status, out, err = self.command("upload-eeprom", "E.CVE", "--port", NO_PORT)
+        self.assertEqual((status, out), (1, ""))
+        self.assertTrue(err.startswith(f"peltra: {NO_PORT}: "), err)
+
+    def test_silent_device_within_the_greeting_time(self):
+        sim = self.corvane("com1", "--fault", "silent")
+        started = time.monotonic()
+        status, out, err = self.command("upload-eeprom", "E.CVE", "--port", sim.link)
+        self.assertLess(time.monotonic() - started, 3.5)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"peltra: no response from the device on {sim.link}\n")
+
+    def test_sigint_mid_upload_keeps_a_prefix_and_stops_the_device(self):
+        sim = self.corvane("com1", "--baud", "4800")
+        process = subprocess.Popen([PELTRA, "upload-eeprom", "E.CVE", "--port", sim.link],
+                                   cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        deadline = time.monotonic() + 20
+        while (not os.path.exists(self.path("E.CVE")) or
+               os.path.getsize(self.path("E.CVE")) < 1000) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, -signal.SIGINT)
+        self.assertEqual(out, b"")
+        self.assertRegex(err.decode(), r"^peltra: upload of E.CVE interrupted by SIGINT after "
+                                       r"\d+ bytes\n$")
+        kept = self.read_file("E.CVE")
+        self.assertGreater(len(kept), 1000)
+        # The same device's whole dump, taken at full speed from a simulator like it.
+        whole = self.corvane("whole")
+        status, _, _ = self.command("upload-eeprom", "WHOLE.CVE", "--port", whole.link)
+        self.assertEqual(status, 0)
+        self.assertTrue(self.read_file("WHOLE.CVE").startswith(kept), kept[-80:])
+        self.assertLess(len(kept), len(self.read_file("WHOLE.CVE")))
+        # Stopped: the device answers a new command at once instead of going on dumping.
+        status, out, _ = self.command("upload-buttons", "B.CVX", "--port", sim.link)
+        self.assertEqual(status, 0, out)
+
+    def test_progress_line_on_a_terminal(self):
+        sim = self.corvane()
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        shown = bytearray()
+
+        def read_terminal():
+            try:
+                while chunk := os.read(master, 65536):
+                    shown.extend(chunk)
+            except OSError:
+                pass
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        process = subprocess.Popen([PELTRA, "download-eeprom", DEMO_CVE, "--port", sim.link],
+                                   cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        out, _ = process.communicate(timeout=120)
+        reader.join(timeout=10)
+        self.assertEqual(process.returncode, 0)
+        self.assertIn(b"loaded 32768 bytes", out)
+        self.assertRegex(bytes(shown), rb"\rsending \S*DEMO.CVE  \d+ / 78862 bytes +\d+%")
+        self.assertIn(b"78862 / 78862 bytes  100%", shown)
+        self.assertTrue(shown.endswith(b"\r\n"), shown[-40:])
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,147 @@
+// The commands against the device model: each puts on the line exactly the bytes its menu
+// option puts there for the same file and device, and an upload writes the same file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cli/transfer_commands.h"
+#include "support/device_far_end.h"
+#include "support/port_fixture.h"
+#include "support/temp_directory.h"
+#include "support/upload_session.h"
+#include "transfer/transfers.h"
+
+namespace peltra {
+namespace {
+
+using testing::DeviceFarEnd;
+using testing::FakeHost;
+using testing::press_after_transfer;
+using testing::read_file;
+
+struct CommandWireTest : ::testing::Test {
+    testing::TempDirectory directory;
+
+    // The menu option run with typed at its prompts, to its end and back out of the
+    // terminal; the bytes it sent.
+    std::string sent_by_menu(void (*transfer)(), const std::string& typed, DeviceFarEnd& model) {
+        FakeHost host;
+        open_com1(host, model);
+        host.type(typed);
+        press_after_transfer(host, testing::f10);
+        transfer();
+        EXPECT_EQ(host.keys_left(), 0u);
+        return host.port(1).sent;
+    }
+
+    // The command of words; the bytes it sent. status gets its exit status.
+    std::string sent_by_command(std::vector<std::string> words, DeviceFarEnd& model, int& status) {
+        FakeHost host;
+        host.port(1).far_end = &model;
+        words.insert(words.begin(), "peltra");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        CommandLine line;
+        std::string error;
+        EXPECT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data(), line, error));
+        ProgressLine progress([](const std::string&) {}, false);
+        CommandSession session{[] { return 0; }, progress};
+        status = run_transfer_command(line, session);
+        return host.port(1).sent;
+    }
+
+    void copy_sample(const std::string& name) {
+        testing::write_file(name, read_file(std::string(PELTRA_SAMPLES_DIR) + "/" + name));
+    }
+
+    // Both models given the sample button program first, by the command.
+    void program(DeviceFarEnd& a, DeviceFarEnd& b) {
+        copy_sample("DEMO.CVX");
+        int status;
+        sent_by_command({"download-program", "DEMO.CVX"}, a, status);
+        ASSERT_EQ(status, 0);
+        sent_by_command({"download-program", "DEMO.CVX"}, b, status);
+        ASSERT_EQ(status, 0);
+    }
+};
+
+TEST_F(CommandWireTest, DownloadProgram) {
+    copy_sample("DEMO.CVX");
+    DeviceFarEnd by_menu, by_command;
+    std::string menu = sent_by_menu(download_text_file, "DEMO.CVX\r", by_menu);
+    int status;
+    EXPECT_EQ(sent_by_command({"download-program", "DEMO.CVX"}, by_command, status), menu);
+    EXPECT_EQ(status, 0);
+    EXPECT_GT(menu.size(), 200u);
+    EXPECT_EQ(by_command.device.contents(), by_menu.device.contents());
+}
+
+TEST_F(CommandWireTest, DownloadEeprom) {
+    copy_sample("DEMO.CVE");
+    DeviceFarEnd by_menu, by_command;
+    std::string menu = sent_by_menu(download_eeprom_file, "DEMO.CVE\r", by_menu);
+    int status;
+    EXPECT_EQ(sent_by_command({"download-eeprom", "DEMO.CVE"}, by_command, status), menu);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(by_command.device.eeprom(), by_menu.device.eeprom());
+}
+
+TEST_F(CommandWireTest, UploadAllButtons) {
+    DeviceFarEnd by_menu, by_command;
+    program(by_menu, by_command);
+    std::string menu = sent_by_menu(upload_buttons, "\rMENU.CVX\r", by_menu);
+    int status;
+    EXPECT_EQ(sent_by_command({"upload-buttons", "CMD.CVX"}, by_command, status), menu);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file("CMD.CVX"), read_file("MENU.CVX"));
+    EXPECT_NE(read_file("CMD.CVX").find("BTN 0:"), std::string::npos);
+}
+
+TEST_F(CommandWireTest, UploadOneButtonAsTyped) {
+    DeviceFarEnd by_menu, by_command;
+    program(by_menu, by_command);
+    std::string menu = sent_by_menu(upload_buttons, "02\rMENU.CVX\r", by_menu);
+    int status;
+    EXPECT_EQ(sent_by_command({"upload-buttons", "CMD.CVX", "--button", "02"}, by_command, status),
+              menu);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(menu.find("\x1b"
+                        "B02?\r"),
+              std::string::npos);
+    EXPECT_EQ(read_file("CMD.CVX"), read_file("MENU.CVX"));
+}
+
+TEST_F(CommandWireTest, UploadEeprom) {
+    DeviceFarEnd by_menu, by_command;
+    std::string menu = sent_by_menu(upload_eeprom, "MENU.CVE\r", by_menu);
+    int status;
+    EXPECT_EQ(sent_by_command({"upload-eeprom", "CMD.CVE"}, by_command, status), menu);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file("CMD.CVE"), read_file("MENU.CVE"));
+    EXPECT_EQ(read_file("CMD.CVE").size(), 1024u * 77 + 13 + 1);
+}
+
+// The verify is the download's bytes, then a greeting and the upload's request, and spaces
+// once the image's last record has come.
+TEST_F(CommandWireTest, VerifyReadsBackWithTheUploadConversation) {
+    testing::write_file("SMALL.CVE",
+                        ":100000000102030405060708090A0B0C0D0E0F1068\r\n:00000001FF\r\n");
+    DeviceFarEnd by_menu, by_command;
+    std::string menu = sent_by_menu(download_eeprom_file, "SMALL.CVE\r", by_menu);
+    int status;
+    std::string command =
+        sent_by_command({"download-eeprom", "SMALL.CVE", "--verify"}, by_command, status);
+    EXPECT_EQ(status, 0);
+    ASSERT_GT(command.size(), menu.size());
+    EXPECT_EQ(command.substr(0, menu.size()), menu);
+    std::string read_back = command.substr(menu.size());
+    ASSERT_GE(read_back.size(), 7u);
+    EXPECT_EQ(read_back.substr(0, 7), testing::greeting +
+                                          "\x1b"
+                                          "E\r ");
+    EXPECT_EQ(read_back.substr(7), std::string(read_back.size() - 7, ' '));
+}
+
+}  // namespace
+}  // namespace peltra
