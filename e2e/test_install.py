@@ -28,8 +28,10 @@ class InstallE2E(E2ETest):
             self.assertTrue(os.access(self.installed(program), os.X_OK), program)
         self.assertTrue(filecmp.cmp(self.installed("share/peltra/cv_help.txt"),
                                     os.path.join(SAMPLES, "cv_help.txt"), shallow=False))
-        for page, words in (("peltra.1", ("PELTRA_COM1", "dialout", ".CVX", "SIGTERM")),
-                            ("corvane-sim.1", ("--state", "--baud", "ESC M CR"))):
+        for page, words in (("peltra.1", ("PELTRA_COM1", "dialout", ".CVX", "SIGTERM",
+                                          "download-eeprom IMAGE.CVE --port", "--verify",
+                                          "EXIT STATUS")),
+                            ("corvane-sim.1", ("--state", "--baud", "ESC M CR", "--stuck-byte"))):
             path = self.installed(os.path.join("share/man/man1", page))
             rendered = subprocess.run(["groff", "-man", "-Tutf8", "-ww", "-rHY=0", "-rLL=200n",
                                        "-P-cbou", path],
