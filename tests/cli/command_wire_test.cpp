@@ -66,25 +66,26 @@ struct CommandWireTest : ::testing::Test {
     }
 };
 
-TEST_F(CommandWireTest, DownloadProgram) {
-    copy_sample("DEMO.CVX");
-    DeviceFarEnd by_menu, by_command;
-    std::string menu = sent_by_menu(download_text_file, "DEMO.CVX\r", by_menu);
-    int status;
-    EXPECT_EQ(sent_by_command({"download-program", "DEMO.CVX"}, by_command, status), menu);
-    EXPECT_EQ(status, 0);
-    EXPECT_GT(menu.size(), 200u);
-    EXPECT_EQ(by_command.device.contents(), by_menu.device.contents());
-}
-
-TEST_F(CommandWireTest, DownloadEeprom) {
-    copy_sample("DEMO.CVE");
-    DeviceFarEnd by_menu, by_command;
-    std::string menu = sent_by_menu(download_eeprom_file, "DEMO.CVE\r", by_menu);
-    int status;
-    EXPECT_EQ(sent_by_command({"download-eeprom", "DEMO.CVE"}, by_command, status), menu);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(by_command.device.eeprom(), by_menu.device.eeprom());
+TEST_F(CommandWireTest, Downloads) {
+    struct Case {
+        const char* command;
+        const char* sample;
+        void (*transfer)();
+    } cases[] = {
+        {"download-program", "DEMO.CVX", download_text_file},
+        {"download-eeprom", "DEMO.CVE", download_eeprom_file},
+    };
+    for (const Case& c : cases) {
+        copy_sample(c.sample);
+        DeviceFarEnd by_menu, by_command;
+        std::string menu = sent_by_menu(c.transfer, std::string(c.sample) + "\r", by_menu);
+        int status;
+        EXPECT_EQ(sent_by_command({c.command, c.sample}, by_command, status), menu) << c.command;
+        EXPECT_EQ(status, 0) << c.command;
+        EXPECT_GT(menu.size(), 200u) << c.command;
+        EXPECT_TRUE(by_command.device.same_memory(by_menu.device)) << c.command;
+        EXPECT_FALSE(by_command.device.same_memory(DeviceFarEnd().device)) << c.command;
+    }
 }
 
 TEST_F(CommandWireTest, UploadAllButtons) {
