@@ -54,10 +54,10 @@ int vet_path(const char* path, bool refuse_console) {
     return serial_done;
 }
 
-// $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
 // The paths the command line chose, over the environment's.
 std::string chosen_paths[2];
 
+// The chosen path, else $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
 const char* configured_path(int port) {
     if (!chosen_paths[port - 1].empty()) return chosen_paths[port - 1].c_str();
     const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
