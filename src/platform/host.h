@@ -58,10 +58,13 @@ class Host {
 
     // Takes the next key the user has typed, without blocking; false when none.
     virtual bool poll_key(BiosKey& key) = 0;
+    // True when a key has been typed that poll_key would give; takes nothing.
+    virtual bool keys_pending() = 0;
 
-    // Called when the program found neither a key nor a byte waiting: brings the screen
-    // up to date (or, just after a byte was sent, within the draw interval) and blocks
-    // until input may be there (key or serial byte) or max_ms pass.
+    // Called when the program found nothing waiting that it would take (see idle.h): brings
+    // the screen up to date (or, just after a byte was sent, within the draw interval) and
+    // blocks until new input may be there (a key typed since the program last looked, a
+    // serial byte) or max_ms pass. Keys typed before and still waiting do not end it.
     // line is the open serial line to watch, or null.
     virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
     // Called when line would not take a byte: brings the screen up to date and blocks

@@ -6,8 +6,8 @@
 namespace peltra {
 
 void idle_wait() {
-    if (keys_queued() || received_bytes_queued()) return;
-    if (key_taken_since_last_look()) return;
+    if (received_bytes_queued()) return;
+    if (!keyboard_lets_idle_block()) return;
     host().wait_for_input(watched_serial_line(), idle_wait_ms);
 }
 

@@ -3,6 +3,12 @@
 // nothing lets the host block briefly until a key or a byte may be there, so an idle loop
 // costs almost no CPU and input is still taken the moment it arrives. A key check alone
 // never blocks: it also comes between the bytes of a transfer, where nothing is awaited.
+//
+// A waiting key ends one idle moment at once, since the loop may be about to look at it.
+// A key still waiting at the next idle moment is one the program is not taking yet (a
+// transfer looks for F10 only at its own points, a block's end for one): the idle moments
+// then block on the line and the clock as if no key were there, until the key is taken.
+// Otherwise every wait of a transfer would spin while the user's key sat in the queue.
 #pragma once
 
 namespace peltra {
@@ -13,13 +19,13 @@ constexpr int idle_wait_ms = 250;
 // Waits for input unless a key or a received byte is already queued in the platform.
 void idle_wait();
 
-bool keys_queued();
 bool received_bytes_queued();
 
-// A key just taken ends the idle moment: the program is busy acting on it, so the first
-// idle wait after it returns at once instead of blocking (a loop that polls the port once
-// more before it acts on a key would otherwise act up to an idle moment late). True once
-// after each key taken.
-bool key_taken_since_last_look();
+// False when the keyboard asks the idle moment to end at once: a key was just taken (the
+// program is busy acting on it, and a loop that polls the port once more before it acts
+// would otherwise act up to an idle moment late), or a key has come that no idle moment
+// has passed over yet. True when no key waits, or when the waiting key has already been
+// passed over once.
+bool keyboard_lets_idle_block();
 
 }  // namespace peltra

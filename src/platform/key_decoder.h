@@ -71,7 +71,7 @@ class KeyDecoder {
 
     // Takes the oldest decoded key; false when none is ready.
     bool take(BiosKey& key);
-    bool has_keys() const { return !ready_.empty(); }
+    size_t key_count() const { return ready_.size(); }
 
   private:
     // What the decoder holds back: nothing, an ESC, two ESCs, or a sequence begun.

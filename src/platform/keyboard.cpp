@@ -11,6 +11,7 @@ namespace {
 
 std::deque<BiosKey> queued;
 bool key_taken = false;
+bool key_passed_over = false;  // the waiting key has already let one idle moment end early
 
 // Takes the host's next key into the BIOS queue once the queue is empty. The host keeps
 // its own queue of typed keys, so none is lost; taking one at a time lets a test host
@@ -70,6 +71,7 @@ BiosKey bios_wait_key() {
     BiosKey key = queued.front();
     queued.pop_front();
     key_taken = true;
+    key_passed_over = false;
     return key;
 }
 
@@ -84,19 +86,21 @@ bool bios_key_waiting(BiosKey& key) {
     return true;
 }
 
-bool keys_queued() {
-    return !queued.empty();
-}
-
-bool key_taken_since_last_look() {
-    bool taken = key_taken;
-    key_taken = false;
-    return taken;
+bool keyboard_lets_idle_block() {
+    if (key_taken) {
+        key_taken = false;
+        return false;
+    }
+    if (queued.empty() && !host().keys_pending()) return true;
+    if (key_passed_over) return true;
+    key_passed_over = true;
+    return false;
 }
 
 void reset_keyboard() {
     queued.clear();
     key_taken = false;
+    key_passed_over = false;
 }
 
 }  // namespace peltra

@@ -77,7 +77,16 @@ void TerminalHost::take_terminal_input() {
 bool TerminalHost::poll_key(BiosKey& key) {
     end_if_signalled();
     take_terminal_input();
-    return decoder_.take(key);
+    bool taken = decoder_.take(key);
+    keys_seen_ = decoder_.key_count();
+    return taken;
+}
+
+bool TerminalHost::keys_pending() {
+    end_if_signalled();
+    take_terminal_input();
+    keys_seen_ = decoder_.key_count();
+    return keys_seen_ > 0;
 }
 
 // The wait ends in time to let a held ESC out as the Esc key, and just after the calendar
@@ -109,14 +118,14 @@ bool TerminalHost::poll_input(SerialDevice* device, int limit_ms) {
 void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     end_if_signalled();
     take_terminal_input();
+    if (decoder_.key_count() > keys_seen_) return;  // typed since the program last looked
     auto* device = dynamic_cast<SerialDevice*>(line);
-    if (device && device->take_sent() && !decoder_.has_keys()) {
+    if (device && device->take_sent()) {
         int hold_ms = std::min(renderer_.ms_until_due(pacing_clock_us()), wait_limit_ms(max_ms));
         if (hold_ms > 0 && poll_input(device, hold_ms)) return;
         max_ms = std::max(0, max_ms - hold_ms);
     }
     renderer_.draw_if_changed(pacing_clock_us());
-    if (decoder_.has_keys()) return;
     poll_input(device, wait_limit_ms(max_ms));
 }
 

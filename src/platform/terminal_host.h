@@ -19,6 +19,7 @@ class TerminalHost : public MachineHost {
     SessionStart start();
 
     bool poll_key(BiosKey& key) override;
+    bool keys_pending() override;
     void wait_for_input(SerialLine* line, int max_ms) override;
     void wait_for_room(SerialLine& line, int max_ms) override;
     void screen_changed() override;
@@ -37,6 +38,9 @@ class TerminalHost : public MachineHost {
     KeyDecoder decoder_;
     Renderer renderer_;
     bool terminal_readable_ = false;
+    // Keys decoded when the program last looked (poll_key, keys_pending): a wait ends for
+    // keys beyond these, never for these.
+    size_t keys_seen_ = 0;
     uint64_t last_drain_us_ = 0;
 };
 

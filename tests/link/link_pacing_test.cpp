@@ -173,6 +173,20 @@ TEST_F(PacingTest, ThePortPollAfterAKeyDoesNotWait) {
     EXPECT_GT(host.now(), taken_at);
 }
 
+// A key typed while the program waits for the device, and not looked at until later (a
+// transfer looks for F10 only at its own points): the wait blocks on the line and the clock
+// (FakeHost stops a program that keeps looking at a waiting key without waiting), and the
+// key is still there to be read afterwards.
+TEST_F(PacingTest, AReplyWaitBlocksWhileATypedKeyWaits) {
+    device.send_at(2'600'000, "a");
+    host.press_at(700'000, testing::f10);
+    EXPECT_EQ(wait_reply(3), 'a');
+    EXPECT_EQ(host.now(), 2'600'000u);
+    uint16_t code;
+    EXPECT_EQ(read_key(code), 0);
+    EXPECT_EQ(code, scan::f10);
+}
+
 TEST_F(PacingTest, AwaitReplyTakesTheLimitAfreshForEveryReply) {
     // Each reply comes within a second of the last; together they take longer than the limit.
     device.send_at(1'400'000, "a");

@@ -108,11 +108,15 @@ void FakeHost::type(const std::string& text) {
 }
 
 void FakeHost::press(BiosKey key) {
-    keys_.push_back({key, nullptr});
+    keys_.push_back({key, nullptr, std::nullopt});
 }
 
 void FakeHost::press_when(std::function<bool()> condition, BiosKey key) {
-    keys_.push_back({key, std::move(condition)});
+    keys_.push_back({key, std::move(condition), std::nullopt});
+}
+
+void FakeHost::press_at(uint64_t at_us, BiosKey key) {
+    keys_.push_back({key, [this, at_us] { return now_us_ >= at_us; }, at_us});
 }
 
 void FakeHost::press_when_shown(const std::string& text, BiosKey key) {
@@ -144,6 +148,18 @@ bool FakeHost::poll_key(BiosKey& key) {
     return true;
 }
 
+bool FakeHost::keys_pending() {
+    if (keys_.empty() || !keys_.front().typed_at_us || now_us_ < *keys_.front().typed_at_us) {
+        return false;
+    }
+    // A program that waits blocks at the second look at the latest.
+    constexpr unsigned spinning_looks = 1000;
+    if (++pending_looks_without_wait_ > spinning_looks) {
+        throw ProgramStalled("the program spins while a typed key waits\n" + screen_text());
+    }
+    return true;
+}
+
 std::optional<uint64_t> FakeHost::next_device_output() const {
     std::optional<uint64_t> next;
     for (const FakePort& p : ports_) {
@@ -163,6 +179,7 @@ void FakeHost::advance_to(uint64_t us) {
 }
 
 void FakeHost::wait_for_input(SerialLine*, int max_ms) {
+    pending_looks_without_wait_ = 0;
     auto next = next_device_output();
     if (next && *next <= now_us_) return;
     // Like the real host, a wait ends just after the calendar clock's next second.
@@ -189,6 +206,7 @@ void FakeHost::wait_for_room(SerialLine& line, int max_ms) {
 }
 
 void FakeHost::sleep_us(uint64_t us) {
+    pending_looks_without_wait_ = 0;
     last_progress_us_ = now_us_ + us;
     advance_to(now_us_ + us);
 }

@@ -88,6 +88,9 @@ class FakeHost : public Host {
     void type(const std::string& text);
     void press(BiosKey key);
     void press_when(std::function<bool()> condition, BiosKey key);
+    // Types key at the virtual moment at_us, as a user would: from then on it waits for the
+    // program to take it (keys_pending), and the program's waits must not spin meanwhile.
+    void press_at(uint64_t at_us, BiosKey key);
     // Types key once the screen shows text anywhere.
     void press_when_shown(const std::string& text, BiosKey key);
     size_t keys_left() const { return keys_.size(); }
@@ -113,6 +116,9 @@ class FakeHost : public Host {
     uint64_t monotonic_us() override { return now_us_; }
     std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     bool poll_key(BiosKey& key) override;
+    // True for a key of press_at whose moment has come. A program that asks this again and
+    // again without ever waiting spins while the key waits: ProgramStalled.
+    bool keys_pending() override;
     void wait_for_input(SerialLine* line, int max_ms) override;
     void wait_for_room(SerialLine& line, int max_ms) override;
     void screen_changed() override {}
@@ -124,12 +130,14 @@ class FakeHost : public Host {
     struct ScriptedKey {
         BiosKey key;
         std::function<bool()> condition;
+        std::optional<uint64_t> typed_at_us;  // a key of press_at
     };
     std::optional<uint64_t> next_device_output() const;
     void advance_to(uint64_t us);
 
     uint64_t now_us_ = 500'000;
     uint64_t last_progress_us_ = 0;
+    unsigned pending_looks_without_wait_ = 0;
     std::deque<ScriptedKey> keys_;
     FakePort ports_[2];
 };
