@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos_names.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 
@@ -34,6 +35,17 @@ bool limit_passed(time_t start, double limit_seconds) {
 void wait_key_and_drop_it() {
     uint16_t code;
     wait_key_polling(code);
+}
+
+// F10 when it is the key waiting: taken. Any other key stays where it is.
+bool f10_taken() {
+    uint8_t character;
+    uint16_t scan_code, code;
+    if (!key_waiting(character, scan_code) || character != 0 || scan_code != scan::f10) {
+        return false;
+    }
+    read_key(code);
+    return true;
 }
 
 // What had come is kept; a file that was to replace an existing one does not, and the user
@@ -96,9 +108,23 @@ bool paced_send(uint8_t byte, int16_t limit_seconds) {
     return wait_reply(limit_seconds) != 0;
 }
 
-bool await_reply(uint8_t expected, int16_t limit_seconds) {
+int16_t ReplyAwait::next() {
+    if (taken_ >= f10_after_replies_ && f10_taken()) {
+        handle_time_out();
+        return 0;
+    }
+    if (taken_ == await_reply_limit) {
+        handle_time_out();
+        return 0;
+    }
+    ++taken_;
+    return wait_reply(limit_seconds_);
+}
+
+bool await_reply(uint8_t expected, int16_t limit_seconds, unsigned f10_after_replies) {
+    ReplyAwait await(limit_seconds, f10_after_replies);
     for (;;) {
-        int16_t reply = wait_reply(limit_seconds);
+        int16_t reply = await.next();
         if (reply == 0) return false;
         if (static_cast<uint8_t>(reply) == expected) return true;
     }

@@ -52,8 +52,9 @@ bool request_button_count(int16_t& button_count) {
     send_byte(cr);
     if (!await_reply(lf, count_limit)) return false;
     button_count = 0;
+    ReplyAwait digits(count_limit);
     for (;;) {
-        int16_t reply = wait_reply(count_limit);
+        int16_t reply = digits.next();
         if (reply == 0) return false;
         if (reply == ' ') break;
         button_count = add_count_digit(button_count, reply);

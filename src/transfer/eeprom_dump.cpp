@@ -25,8 +25,9 @@ bool request_dump() {
     send_byte('E');
     if (wait_reply(reply_limit) == 0) return false;
     send_byte(cr);
+    ReplyAwait header(reply_limit);
     for (int line_feeds = 0; line_feeds < header_lines;) {
-        int16_t reply = wait_reply(reply_limit);
+        int16_t reply = header.next();
         if (reply == 0) return false;
         if (reply == lf) ++line_feeds;
     }

@@ -54,9 +54,10 @@ bool abort_load(FileCharacters& file, int c) {
     blank_cells(23, 0, 2 * screen_columns);
     write_at(23, 0, "EEPROM Download Aborted by User");
     send_spoiled_line(file, c);
+    ReplyAwait ok(abort_limit);
     int16_t reply;
     do {
-        reply = wait_reply(abort_limit);
+        reply = ok.next();
         if (reply == 0) return false;
         int next = file.next();
         if (next != end_of_file) send_byte(static_cast<uint8_t>(next));

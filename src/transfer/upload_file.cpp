@@ -22,9 +22,10 @@ void store_reply(int16_t reply) {
 }
 
 bool store_until_line_feed(int16_t limit_seconds, bool keep_cr) {
+    ReplyAwait line_end(limit_seconds);
     int16_t reply;
     do {
-        reply = wait_reply(limit_seconds);
+        reply = line_end.next();
         if (reply == 0) return false;
         if (keep_cr || reply != cr) store_reply(reply);
     } while (reply != lf);

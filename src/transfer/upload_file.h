@@ -12,8 +12,8 @@ namespace peltra {
 // here: the file remembers it and close_upload_file tells.
 void store_reply(int16_t reply);
 
-// Takes replies within limit_seconds each and stores them, up to and including a LF;
-// CR bytes are stored only when keep_cr. False on a time-out.
+// Takes replies within limit_seconds each (a ReplyAwait) and stores them, up to and
+// including a LF; CR bytes are stored only when keep_cr. False when the await ended.
 bool store_until_line_feed(int16_t limit_seconds, bool keep_cr);
 
 // Closes current_file; true when every byte stored reached it. A full disk, a removed

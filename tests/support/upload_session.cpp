@@ -117,9 +117,11 @@ std::string message_row(const std::string& text) {
     return padded_row(" " + text);
 }
 
-void UploadTest::type_noting(ScreenShot& shot, const std::string& text) {
+void UploadTest::type_noting(ScreenShot& shot, const std::string& text,
+                             const std::string& shown_first) {
     host.press_when(
-        [&shot] {
+        [&shot, shown_first] {
+            if (!screen_shows(shown_first)) return false;
             shot = ScreenShot::take();
             return true;
         },

@@ -83,8 +83,10 @@ struct UploadTest : ::testing::Test {
     // F10 at the end of the upload, once the screen shows shown_at_end; terminal mode then
     // takes it for its way out.
     void leave_at_end(const std::string& shown_at_end = "");
-    // Types text; shot gets the screen as the program asks for its first key.
-    void type_noting(ScreenShot& shot, const std::string& text);
+    // Types text; shot gets the screen as the program asks for its first key, once the
+    // screen shows shown_first (the program also looks for F10 before its prompts ask).
+    void type_noting(ScreenShot& shot, const std::string& text,
+                     const std::string& shown_first = "");
     const std::string& sent() { return host.port(1).sent; }
 };
 

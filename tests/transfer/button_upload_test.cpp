@@ -66,7 +66,7 @@ struct ButtonUploadTest : testing::UploadTest {
                         const std::string& shown_at_end = "") {
         for (size_t i = 0; i + 1 < entries.size(); ++i)
             host.type(entries[i] + "\r");
-        type_noting(entry_screen, entries.back() + "\r");
+        type_noting(entry_screen, entries.back() + "\r", "Select Button #");
         host.type(file + "\r");
         leave_at_end(shown_at_end);
     }
