@@ -18,6 +18,7 @@
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "support/temp_directory.h"
+#include "transfer/button_program.h"
 #include "transfer/transfers.h"
 
 namespace {
@@ -59,15 +60,17 @@ void fail(const char* what, size_t value, size_t limit) {
 bool closing_shown() {
     std::string row = row_text(23);
     return row.find("DownLoad Complete") != std::string::npos ||
+           row.find("DownLoad Finished") != std::string::npos ||
            row.find("Text Download Aborted by User") != std::string::npos ||
            row.find("Response Timeout - Operation Cancelled") != std::string::npos;
 }
 
 // Every file character goes out at most once, and the bytes that stand for no character
-// (ESC 'B', ESC 'S', the mask, the CR of a SECTOR line cut by the end of the file) come
-// with keywords at least eight characters long: "BTN " and ':', or "SECTOR " and a digit.
+// come with keywords at least eight characters long: ESC 'B' with "BTN " and ':', or
+// ESC 'S', the mask (up to mask_text_size) and the CR of a SECTOR line cut by the end of
+// the file with "SECTOR " and a digit.
 size_t bound_for(size_t file_size) {
-    return greeting.size() + file_size + file_size / 8 + 1;
+    return greeting.size() + file_size + (file_size / 8 + 1) * (peltra::mask_text_size + 3);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 constexpr int16_t field_limit = 2;
 
-enum class PartEnd { done, file_ended, timed_out };
+enum class PartEnd { done, file_ended, timed_out, unreadable };
 
 // The parts of a SECTOR line after the number's first digit. Each part ends at its own
 // character; the text between the parts (names, spaces) is skipped.
@@ -95,24 +95,51 @@ PartEnd send_sector_parts(FileCharacters& file) {
     return PartEnd::done;
 }
 
+// The text of a MASK clause, up to the ':'. Unreadable when it does not begin with a digit
+// (only that character is read), when a line end comes first (read up to it), or when it
+// is longer than mask_text_size (read up to the ':').
+PartEnd read_mask_text(FileCharacters& file, char (&text)[mask_text_size + 1]) {
+    int c = file.next();
+    if (!is_digit(c)) return c == end_of_file ? PartEnd::file_ended : PartEnd::unreadable;
+    size_t length = 0;
+    for (; c != ':'; c = file.next()) {
+        if (c == end_of_file) return PartEnd::file_ended;
+        if (c == lf) return PartEnd::unreadable;
+        if (length < mask_text_size) text[length] = static_cast<char>(c);
+        ++length;
+    }
+    if (length > mask_text_size) return PartEnd::unreadable;
+    text[length] = '\0';
+    return PartEnd::done;
+}
+
+// A SECTOR clause under an unreadable mask: the rest of its line is read and not sent.
+void skip_sector_clause(TextDownload& download) {
+    ++download.skipped_clauses;
+    skip_through(download.file, lf);
+}
+
 }  // namespace
 
 void read_mask_clause(TextDownload& download) {
-    int c = download.file.next();
-    if (!is_digit(c)) return;
     char text[mask_text_size + 1];
-    size_t length = 0;
-    for (; c != ':'; c = download.file.next()) {
-        if (c == end_of_file) return;
-        if (length < mask_text_size) text[length++] = static_cast<char>(c);
+    PartEnd end = read_mask_text(download.file, text);
+    if (end == PartEnd::file_ended) return;
+    download.mask_unreadable = end == PartEnd::unreadable;
+    if (download.mask_unreadable) {
+        ++download.skipped_clauses;
+    } else {
+        std::memcpy(download.mask_text, text, sizeof text);
     }
-    text[length] = '\0';
-    std::memcpy(download.mask_text, text, length + 1);
 }
 
 DownloadStep send_sector_command(TextDownload& download) {
     int first_digit = download.file.next();
     if (!is_digit(first_digit)) return DownloadStep::go_on;
+    if (download.mask_unreadable) {
+        skip_sector_clause(download);
+        return DownloadStep::go_on;
+    }
     send_byte(esc);
     send_byte('S');
     if (wait_reply(field_limit) == 0) return DownloadStep::timed_out;

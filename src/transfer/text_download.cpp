@@ -33,10 +33,19 @@ DownloadStep handle_outside_block(TextDownload& download, int c) {
     }
 }
 
+// A file whose clauses were not all sent is not reported as complete.
+void show_completion(unsigned skipped_clauses) {
+    if (skipped_clauses == 0) {
+        write_at(23, 1, "DownLoad Complete");
+    } else {
+        write_at(23, 1, "DownLoad Finished - %u Clause%s Skipped After an Unreadable MASK",
+                 skipped_clauses, skipped_clauses == 1 ? "" : "s");
+    }
+}
+
 }  // namespace
 
-DownloadStep send_button_program() {
-    TextDownload download;
+DownloadStep send_button_program(TextDownload& download) {
     for (int c = download.file.next(); c != end_of_file; c = download.file.next()) {
         DownloadStep step = download.in_button_block ? send_block_character(download, c)
                                                      : handle_outside_block(download, c);
@@ -53,13 +62,14 @@ void download_text_file() {
     show_port_window();
     blank_cells(24, 0, screen_columns);
     show_transfer_status("DownLoading from : ");
-    DownloadStep step = send_button_program();
+    TextDownload download;
+    DownloadStep step = send_button_program(download);
     if (step == DownloadStep::timed_out) return;
     blank_cells(23, 0, screen_columns);
     if (step == DownloadStep::aborted) {
         write_at(23, 1, "Text Download Aborted by User");
     } else if (!report_read_error()) {
-        write_at(23, 1, "DownLoad Complete");
+        show_completion(download.skipped_clauses);
     }
     close_current_file();
     enter_terminal_after_transfer(false);

@@ -30,9 +30,10 @@ struct ModelDownload {
     ModelDownload() { s.host.port(1).far_end = &model; }
 
     // Downloads the file with the given transfer, to its closing message.
-    void run(const std::string& name, void (*transfer)()) {
+    void run(const std::string& name, void (*transfer)(),
+             const std::string& closing = testing::complete) {
         s.type_file_name(name);
-        s.press_when_settled(testing::complete, extended_key(scan::f10));
+        s.press_when_settled(closing, extended_key(scan::f10));
         transfer();
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
@@ -108,6 +109,30 @@ TEST(DownloadIntoTheModel, SmallLettersAndTextBetweenTheClauses) {
     const corvane::Contents& held = d.model.device.contents();
     EXPECT_EQ(held.buttons(), (std::map<int, corvane::ButtonLines>{{5, {"PLAY 1"}}}));
     EXPECT_EQ(held.sectors(), (std::vector<corvane::Sector>{{"42", 7, "10", "20", "THE TEXT"}}));
+}
+
+// A mask the device cannot take is refused by the device, not cut down to a mask it holds;
+// the SECTOR clauses after a MASK clause that cannot be read go nowhere, not under the
+// mask before it.
+TEST(DownloadIntoTheModel, MasksTheDeviceCannotTakeOrTheFileCannotGive) {
+    ModelDownload d;
+    testing::write_file("MASKS.CVX",
+                        "MASK 12345:\n"
+                        "SECTOR 1 (100) (200) = HALL\n"
+                        "MASK 1234567:\n"
+                        "SECTOR 1 (5) (6) = REFUSED\n"
+                        "MASK X9:\n"
+                        "SECTOR 2 (7) (8) = HELD BACK\n"
+                        "SECTOR 3 (7) (8) = HELD BACK TOO\n"
+                        "MASK 678:\n"
+                        "SECTOR 4 (1) (2) = GARDEN\n");
+    const std::string closing = "DownLoad Finished - 3 Clauses Skipped After an Unreadable MASK";
+    d.run("MASKS.CVX", download_text_file, closing);
+    EXPECT_EQ(d.model.device.contents().sectors(), (std::vector<corvane::Sector>{
+                                                       {"12345", 1, "100", "200", "HALL"},
+                                                       {"678", 4, "1", "2", "GARDEN"},
+                                                   }));
+    EXPECT_NE(d.s.screen_when_settled(closing).find("ERROR: BAD MASK"), std::string::npos);
 }
 
 TEST(DownloadIntoTheModel, EepromImageMadeBySrecCat) {

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "platform/windows.h"
 #include "support/download_scenario.h"
+#include "transfer/button_program.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -23,6 +24,7 @@ using testing::complete;
 using testing::DownloadScenario;
 using testing::first_idle_us;
 using testing::greeting;
+using testing::padded_row;
 using testing::row_text;
 using testing::ScriptedCorvane;
 using testing::text_at;
@@ -297,10 +299,6 @@ TEST(TextDownload, MaskAndSectorClauses) {
         {"before any MASK: no mask", "SECTOR 3 (1) (2) = T\n", esc + "^S,3=1,2,T\r"},
         {"the latest MASK counts", "MASK 9:\nMASK 77:\nSECTOR 3 (1) (2) = T\n",
          esc + "^S77,3=1,2,T\r"},
-        {"MASK with a letter first is ignored", "MASK 9:\nMASK X12:\nSECTOR 3 (1) (2) = T\n",
-         esc + "^S9,3=1,2,T\r"},
-        {"MASK text beyond 5 characters is dropped", "MASK 1234567:\nSECTOR 3 (1) (2) = T\n",
-         esc + "^S12345,3=1,2,T\r"},
         {"SECTOR number not a digit", "SECTOR A3 (1) (2) = T\n", ""},
         {"two sectors", "SECTOR 1 (1) (2) = T\nSECTOR 2 (3) (4) = U\n",
          esc + "^S,1=1,2,T\r*" + esc + "^S,2=3,4,U\r"},
@@ -312,6 +310,48 @@ TEST(TextDownload, MaskAndSectorClauses) {
             EXPECT_GE(closing_delay(s, complete), ScriptedCorvane::storing_delay_us);
         }
     });
+}
+
+// A mask text goes out whole: the device refuses what it cannot take. After a MASK clause
+// that cannot be read, no SECTOR clause goes out until the next readable MASK (the mask
+// before it would put them in the wrong place), and the closing line counts the clauses
+// skipped.
+TEST(TextDownload, MaskClausesSentWholeOrTheirSectorsHeldBack) {
+    const std::string skipped = " Skipped After an Unreadable MASK";
+    struct MaskCase {
+        const char* what;
+        std::string file;
+        std::string marked;
+        std::string closing;
+    };
+    const MaskCase cases[] = {
+        {"longer than the device takes", "MASK 1234567:\nSECTOR 3 (1) (2) = T\n",
+         esc + "^S1234567,3=1,2,T\r", complete},
+        {"a letter first", "MASK 9:\nMASK X12:\nSECTOR 3 (1) (2) = T\nSECTOR 4 (5) (6) = U\n", "",
+         "DownLoad Finished - 3 Clauses" + skipped},
+        {"until the next readable MASK",
+         "MASK X1:\nSECTOR 3 (1) (2) = T\nMASK 4:\nSECTOR 5 (1) (2) = U\n", esc + "^S4,5=1,2,U\r",
+         "DownLoad Finished - 2 Clauses" + skipped},
+        {"a line end before the ':'", "MASK 12\nSECTOR 3 (1) (2) = T\n", "",
+         "DownLoad Finished - 2 Clauses" + skipped},
+        {"too long to hold",
+         "MASK " + std::string(mask_text_size + 1, '1') + ":\nSECTOR 3 (1) (2) = T\n", "",
+         "DownLoad Finished - 2 Clauses" + skipped},
+        {"the longest held",
+         "MASK " + std::string(mask_text_size, '1') + ":\nSECTOR 3 (1) (2) = T\n",
+         esc + "^S" + std::string(mask_text_size, '1') + ",3=1,2,T\r", complete},
+        {"an unreadable MASK alone", "MASK X:\nBTN 1:A\n\n", esc + "^B1=A\r|\r",
+         "DownLoad Finished - 1 Clause" + skipped},
+    };
+    for (const MaskCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadScenario s;
+        choose_file(s, c.file);
+        run_to(s, c.closing);
+        expect_conversation(s, c.marked);
+        EXPECT_EQ(s.screen_when_settled(c.closing).substr(23 * 81, 80),
+                  padded_row(" " + c.closing));
+    }
 }
 
 TEST(TextDownload, FileEndingInsideAHeaderOrClauseEndsTheDownload) {
