@@ -81,9 +81,6 @@ struct TrapCase {
     const char* file_text;  // its text, for a download
     std::string request;    // what is sent after the greeting, up to the endless await
     size_t talk_after;      // bytes of the request the device answers before it talks
-    // Replies an await takes before F10 counts: a text download keeps F10 for the end of a
-    // block while the device answers as it should.
-    size_t f10_after;
 };
 
 void PrintTo(const TrapCase& c, std::ostream* out) {
@@ -92,10 +89,10 @@ void PrintTo(const TrapCase& c, std::ostream* out) {
 
 // clang-format off
 const TrapCase trap_cases[] = {
-    {"CountRequest", upload_buttons, "", "", "\x1bN", 1, 0},
-    {"DumpRequest", upload_eeprom, "OUT.CVE", "", "\x1b" "E\r", 1, 0},
-    {"LoadCommand", download_eeprom_file, "IMG.CVE", ":00000001FF\n", "\x1bI\r", 1, 0},
-    {"BlockLineEnd", download_text_file, "P.CVX", "BTN 1:A\n\n", "\x1b" "B1=A\r", 5, 128},
+    {"CountRequest", upload_buttons, "", "", "\x1bN", 1},
+    {"DumpRequest", upload_eeprom, "OUT.CVE", "", "\x1b" "E\r", 1},
+    {"LoadCommand", download_eeprom_file, "IMG.CVE", ":00000001FF\n", "\x1bI\r", 1},
+    {"BlockLineEnd", download_text_file, "P.CVX", "BTN 1:A\n\n", "\x1b" "B1=A\r", 5},
 };
 // clang-format on
 
@@ -135,8 +132,9 @@ TEST_P(TransferWaitTest, F10EndsTheAwaitThroughTheTimeOutPath) {
     leave_time_out_message();
     GetParam().transfer();
     expect_ended_by_time_out_path();
-    EXPECT_GE(talked_at_message, GetParam().f10_after);
-    EXPECT_LT(talked_at_message, GetParam().f10_after + talked_before_f10 + 8);
+    // F10 counts once the await has taken more than any working answer holds.
+    EXPECT_GE(talked_at_message, answer_reply_count);
+    EXPECT_LE(talked_at_message, answer_reply_count + 1);
 }
 
 TEST_P(TransferWaitTest, AwaitGivesUpAfterAFewThousandBytes) {

@@ -109,7 +109,7 @@ bool paced_send(uint8_t byte, int16_t limit_seconds) {
 }
 
 int16_t ReplyAwait::next() {
-    if (taken_ >= f10_after_replies_ && f10_taken()) {
+    if (taken_ >= answer_reply_count && f10_taken()) {
         handle_time_out();
         return 0;
     }
@@ -121,8 +121,8 @@ int16_t ReplyAwait::next() {
     return wait_reply(limit_seconds_);
 }
 
-bool await_reply(uint8_t expected, int16_t limit_seconds, unsigned f10_after_replies) {
-    ReplyAwait await(limit_seconds, f10_after_replies);
+bool await_reply(uint8_t expected, int16_t limit_seconds) {
+    ReplyAwait await(limit_seconds);
     for (;;) {
         int16_t reply = await.next();
         if (reply == 0) return false;

@@ -26,29 +26,29 @@ bool paced_send(uint8_t byte, int16_t limit_seconds);
 
 // An await: replies taken one after another until the one the transfer waits for, each
 // within the limit afresh. A device that keeps talking without ever sending that one (a
-// wrong line speed, a jammed line) would renew the limit for ever, so an await also ends
-// when F10 is pressed and when it has taken await_reply_limit replies; both take the
-// time-out path of wait_reply. A waiting key other than F10 is left for whoever reads
-// keys next (the button entry after the count request, for one).
+// wrong line speed, a jammed line) would renew the limit for ever, so an await ends, by the
+// time-out path of wait_reply, on F10 once it has taken more than answer_reply_count
+// replies, and by itself after await_reply_limit of them. No answer of a working device
+// comes near answer_reply_count, so while the device answers as it should, F10 keeps the
+// meaning its transfer gives it (the abort at a block's end or during the sending). A
+// waiting key other than F10 is left for whoever reads keys next (the button entry after
+// the count request, for one).
+constexpr unsigned answer_reply_count = 128;
 constexpr unsigned await_reply_limit = 4096;
 class ReplyAwait {
   public:
-    // f10_after_replies: F10 ends the await only once it has taken more replies than this,
-    // for transfers where F10 means something else while the device answers as it should.
-    explicit ReplyAwait(int16_t limit_seconds, unsigned f10_after_replies = 0)
-        : limit_seconds_(limit_seconds), f10_after_replies_(f10_after_replies) {}
+    explicit ReplyAwait(int16_t limit_seconds) : limit_seconds_(limit_seconds) {}
     // The next reply, or 0 once the await has ended: the time-out has then been handled.
     int16_t next();
 
   private:
     int16_t limit_seconds_;
-    unsigned f10_after_replies_;
     unsigned taken_ = 0;
 };
 
 // Replies through a ReplyAwait until one is expected; other bytes are dropped. False when
 // the await ended (already handled).
-bool await_reply(uint8_t expected, int16_t limit_seconds, unsigned f10_after_replies = 0);
+bool await_reply(uint8_t expected, int16_t limit_seconds);
 
 // Silences a sending device: a space, the received bytes discarded, a pause of
 // pause_count steps, and again while bytes came in during the pause. Bounded, so a line

@@ -11,10 +11,6 @@ namespace {
 // The device takes at most 30 bytes of a line at once, then prompts '-' for more.
 constexpr uint16_t stop_length = 30;
 constexpr int16_t header_limit = 2, content_limit = 10, storing_limit = 30;
-// F10 during a definition waits for its "Ok" (the device then holds whole definitions
-// only). An await that has taken more bytes than any answer of a working device (a CR LF
-// and a '-', an error line and "Ok") faces a device that keeps talking: F10 ends it then.
-constexpr unsigned answer_bytes = 128;
 
 DownloadStep send_content(TextDownload& download, int c) {
     send_byte(static_cast<uint8_t>(c));
@@ -23,8 +19,7 @@ DownloadStep send_content(TextDownload& download, int c) {
     if (++download.line_count < stop_length) return DownloadStep::go_on;
     download.line_count = 0;
     if (reply == '-') return DownloadStep::go_on;
-    return await_reply('-', content_limit, answer_bytes) ? DownloadStep::go_on
-                                                         : DownloadStep::timed_out;
+    return await_reply('-', content_limit) ? DownloadStep::go_on : DownloadStep::timed_out;
 }
 
 DownloadStep end_block(TextDownload& download) {
@@ -37,7 +32,7 @@ DownloadStep end_block(TextDownload& download) {
 // as the line's first.
 DownloadStep end_line(TextDownload& download) {
     send_byte(cr);
-    if (!await_reply('-', content_limit, answer_bytes)) return DownloadStep::timed_out;
+    if (!await_reply('-', content_limit)) return DownloadStep::timed_out;
     download.line_count = 0;
     int next = download.file.next();
     if (next == lf) return end_block(download);
@@ -51,7 +46,7 @@ DownloadStep end_line(TextDownload& download) {
 
 bool store_definition() {
     send_byte(cr);
-    if (!await_reply('k', storing_limit, answer_bytes)) return false;
+    if (!await_reply('k', storing_limit)) return false;
     write_window_bytes("\r\n");
     return true;
 }
