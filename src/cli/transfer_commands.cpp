@@ -143,7 +143,8 @@ bool source_fully_read(Run& run, int& status) {
 
 int download_program(Run& run) {
     begin_progress(run, "sending " + run.line.file, file_length(current_file));
-    DownloadStep step = send_button_program();
+    TextDownload download;
+    DownloadStep step = send_button_program(download);
     finish_progress(run);
     if (step != DownloadStep::go_on || run.signal() != 0) {
         close_current_file();
@@ -151,8 +152,12 @@ int download_program(Run& run) {
     }
     int status;
     if (!source_fully_read(run, status)) return status;
+    std::string skipped = download.skipped_clauses == 0
+                              ? ""
+                              : "; " + std::to_string(download.skipped_clauses) +
+                                    " clauses skipped after an unreadable MASK";
     return say_done(exit_done, "download-program: sent " + run.line.file + " (" +
-                                   std::to_string(file_bytes) + " bytes) to " + run.port);
+                                   std::to_string(file_bytes) + " bytes) to " + run.port + skipped);
 }
 
 int verify_download(Run& run, const HexImage& image, const std::string& loaded) {

@@ -62,6 +62,10 @@ bool CommandHost::poll_key(BiosKey& key) {
     return true;
 }
 
+bool CommandHost::keys_pending() {
+    return first_signal != 0 && !abort_key_given_;
+}
+
 // Blocks on the line alone; a signal ends the wait early (the handlers do not restart it).
 void CommandHost::wait_for_input(SerialLine* line, int max_ms) {
     tick();

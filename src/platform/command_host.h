@@ -26,6 +26,7 @@ class CommandHost : public MachineHost {
     void set_tick(std::function<void(uint64_t now_us)> tick) { tick_ = std::move(tick); }
 
     bool poll_key(BiosKey& key) override;
+    bool keys_pending() override;
     void wait_for_input(SerialLine* line, int max_ms) override;
     void screen_changed() override {}
     void sleep_us(uint64_t us) override;
