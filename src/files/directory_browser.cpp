@@ -41,7 +41,7 @@ bool read_answer(const char* prompt, char* buffer, int size) {
 
 // The directory and extension the user names; empty (or blank) answers keep the default
 // ones. What is typed (CP437) is kept as the file system knows it, like the default
-// directory, so a specification that mixes the two shows, and is searched for, in one
+// directory, so a file pattern that mixes the two shows, and is searched for, in one
 // encoding.
 std::string ask_file_spec() {
     blank_cells(20, 0, 80);

@@ -72,16 +72,11 @@ void CommandHost::wait_for_input(SerialLine* line, int max_ms) {
     auto* device = dynamic_cast<SerialDevice*>(line);
     pollfd watched{device ? device->wait_descriptor() : -1, POLLIN, 0};
     int limit_ms = wait_within_second_ms(max_ms < longest_wait_ms ? max_ms : longest_wait_ms);
-    if (poll(&watched, 1, limit_ms) > 0 && device &&
-        (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        device->mark_hung_up();
-    }
+    if (poll(&watched, 1, limit_ms) > 0 && device) device->note_poll_events(watched.revents);
 }
 
 void CommandHost::sleep_us(uint64_t us) {
-    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR)
-        end_if_signalled_twice();
+    sleep_through_signals(us, [this] { end_if_signalled_twice(); });
 }
 
 bool is_terminal(int descriptor) {

@@ -31,9 +31,7 @@ void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
     auto* device = dynamic_cast<SerialDevice*>(&line);
     if (device == nullptr || device->wait_descriptor() < 0) return;
     pollfd watched{device->wait_descriptor(), POLLIN | POLLOUT, 0};
-    if (poll(&watched, 1, max_ms) > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        device->mark_hung_up();
-    }
+    if (poll(&watched, 1, max_ms) > 0) device->note_poll_events(watched.revents);
 }
 
 uint64_t clock_us(clockid_t clock) {

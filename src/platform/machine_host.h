@@ -3,6 +3,7 @@
 // has none.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -26,5 +27,14 @@ uint64_t clock_us(clockid_t clock);
 // max_ms, shortened so that a wait ends just after the calendar clock's next second: a
 // time-out counted in whole seconds then ends on time.
 int wait_within_second_ms(int max_ms);
+
+// Sleeps us microseconds; a signal that cuts the sleep short calls interrupted() (which may
+// end the program) and the sleep goes on for what is left.
+template <typename Interrupted>
+void sleep_through_signals(uint64_t us, Interrupted interrupted) {
+    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR)
+        interrupted();
+}
 
 }  // namespace peltra

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <linux/serial.h>
+#include <poll.h>
 
 #include <memory>
 #include <optional>
@@ -48,7 +49,11 @@ class SerialDevice : public SerialLine {
     // The descriptor to wait on for input, or -1 once the device has hung up (its
     // descriptor would report ready forever and turn every wait into a spin).
     int wait_descriptor() const { return hung_up_ ? -1 : fd_; }
-    void mark_hung_up() { hung_up_ = true; }
+    // Takes what poll() said of wait_descriptor(): a hang-up or an error means the device
+    // has gone.
+    void note_poll_events(short revents) {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+    }
     // True once after bytes were written: an answer may be on its way.
     bool take_sent() {
         bool sent = sent_;

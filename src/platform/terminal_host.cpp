@@ -107,7 +107,7 @@ bool TerminalHost::poll_input(SerialDevice* device, int limit_ms) {
     if (device) watched[1].fd = device->wait_descriptor();
     if (poll(watched, 2, limit_ms) == 0) return false;
     if (watched[0].revents != 0) terminal_readable_ = true;
-    if (device && (watched[1].revents & (POLLHUP | POLLERR | POLLNVAL))) device->mark_hung_up();
+    if (device) device->note_poll_events(watched[1].revents);
     return true;
 }
 
@@ -141,9 +141,7 @@ void TerminalHost::screen_changed() {
 
 void TerminalHost::sleep_us(uint64_t us) {
     renderer_.draw_if_changed(pacing_clock_us());
-    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR)
-        end_if_signalled();
+    sleep_through_signals(us, [this] { end_if_signalled(); });
 }
 
 void TerminalHost::bell() {
