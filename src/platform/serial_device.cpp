@@ -196,9 +196,15 @@ size_t SerialDevice::read_some(uint8_t* data, size_t size) {
     return 0;
 }
 
+// A signal caught without restart (the terminal library's for a window resize is one) can
+// interrupt the write before the byte is taken; it is written again, or it would be lost.
 bool SerialDevice::write_byte(uint8_t byte) {
     if (hung_up_) return false;
-    if (write(fd_, &byte, 1) != 1) {
+    ssize_t written;
+    do {
+        written = write(fd_, &byte, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written != 1) {
         if (device_gone(errno)) hung_up_ = true;
         return false;
     }

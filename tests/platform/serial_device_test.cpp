@@ -6,10 +6,12 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +165,34 @@ TEST_F(SerialDeviceTest, CarriesEveryByteBothWays) {
 
     uint8_t none[8];
     EXPECT_EQ(line->read_some(none, sizeof none), 0u);
+}
+
+// The terminal library catches window resizes without restarting system calls, so a write
+// to the line can be interrupted; the byte must still go out. A timer signal caught the same
+// way interrupts some of many writes.
+TEST_F(SerialDeviceTest, AWriteInterruptedByASignalStillSendsTheByte) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    struct sigaction caught {
+    }, previous{};
+    caught.sa_handler = [](int) {};
+    ASSERT_EQ(sigaction(SIGALRM, &caught, &previous), 0);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    itimerval often{{0, 20}, {0, 20}}, stopped{};
+    setitimer(ITIMER_REAL, &often, nullptr);
+    size_t refused = 0, arrived = 0;
+    constexpr size_t writes = 50'000;
+    for (size_t i = 0; i < writes; ++i) {
+        if (!line->write_byte(static_cast<uint8_t>(i))) ++refused;
+        uint8_t chunk[64];
+        for (ssize_t n; (n = read(master, chunk, sizeof chunk)) > 0;)
+            arrived += static_cast<size_t>(n);
+    }
+    setitimer(ITIMER_REAL, &stopped, nullptr);
+    sigaction(SIGALRM, &previous, nullptr);
+    arrived += read_from_master(writes - arrived).size();
+    EXPECT_EQ(refused, 0u);
+    EXPECT_EQ(arrived, writes);
 }
 
 // Setting the line must not discard what the device has already sent.
