@@ -14,6 +14,9 @@ constexpr uint8_t esc = 0x1B;
 constexpr size_t prompt_every = 30;
 constexpr size_t max_number_chars = 9;
 constexpr size_t max_sector_chars = 128;
+// The record a garbled dump spoils, and where its data starts (after ":LLAAAATT").
+constexpr size_t garbled_address = 0x0040;
+constexpr size_t first_data_digit = 9;
 
 bool is_printable(uint8_t byte) {
     return byte >= 0x20 && byte < 0x7F;
@@ -319,9 +322,12 @@ std::string Device::dump_text() const {
     std::string out;
     out.reserve(1025 * 77);
     for (size_t address = 0; address < eeprom_size; address += dump_record_size) {
-        out +=
+        std::string record =
             format_data_record(static_cast<uint16_t>(address), &eeprom_[address], dump_record_size);
-        out += "\r\n";
+        if (options_.fault == DeviceOptions::Fault::garbled_dump && address == garbled_address) {
+            record[first_data_digit] = record[first_data_digit] == '0' ? '1' : '0';
+        }
+        out += record + "\r\n";
     }
     out += end_record;
     return out + "\r\n";

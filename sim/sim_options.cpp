@@ -9,7 +9,7 @@ namespace corvane {
 
 const char* const sim_usage =
     "usage: corvane-sim [--link PATH] [--buttons N] [--eeprom FILE.hex] [--baud N]\n"
-    "                   [--reply-delay-ms N] [--fault silent|slow|wrong-echo]\n"
+    "                   [--reply-delay-ms N] [--fault MODE]\n"
     "                   [--storing-delay-ms N] [--stuck-byte ADDR] [--state FILE]\n"
     "       corvane-sim --help | -h | --version\n"
     "Serves a simulated Corvane on a pseudo-terminal until SIGTERM or SIGINT.\n"
@@ -21,7 +21,8 @@ const char* const sim_usage =
     "  --storing-delay-ms N  wait N ms before the \"Ok\" of a definition (default 20)\n"
     "  --stuck-byte ADDR     the EEPROM byte at ADDR (decimal) keeps its value through loads\n"
     "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"
-    "                        (default 3000); wrong-echo: answer a byte that is not the echo\n"
+    "                        (default 3000); wrong-echo: answer a byte that is not the echo;\n"
+    "                        garbled-dump: the dump's third record has a digit changed\n"
     "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
     "                        save them there when stopped\n"
     "  --help, -h            show this and stop\n"
@@ -71,6 +72,8 @@ bool take_value(const std::string& name, const std::string& value, SimOptions& o
         options.device.fault = DeviceOptions::Fault::silent;
     } else if (name == "--fault" && value == "wrong-echo") {
         options.device.fault = DeviceOptions::Fault::wrong_echo;
+    } else if (name == "--fault" && value == "garbled-dump") {
+        options.device.fault = DeviceOptions::Fault::garbled_dump;
     } else if (name == "--stuck-byte" && to_number(value, 32767, number)) {
         options.device.stuck_address = static_cast<int32_t>(number);
     } else if (name == "--fault" && value == "slow") {

@@ -336,6 +336,10 @@ TEST(SimOptions, CommandLine) {
     ASSERT_TRUE(parse_sim_options({"--stuck-byte", "258"}, stuck, error));
     EXPECT_EQ(stuck.device.stuck_address, 258);
 
+    SimOptions garbled;
+    ASSERT_TRUE(parse_sim_options({"--fault", "garbled-dump"}, garbled, error));
+    EXPECT_EQ(garbled.device.fault, DeviceOptions::Fault::garbled_dump);
+
     SimOptions delayed;
     ASSERT_TRUE(parse_sim_options({"--fault", "slow", "--reply-delay-ms", "500"}, delayed, error));
     EXPECT_EQ(delayed.device.reply_delay_us, 500'000u);

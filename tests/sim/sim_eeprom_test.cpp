@@ -95,6 +95,23 @@ TEST(SimDump, SendsTheWholeEepromAs1024RecordsAndTheEndRecord) {
     EXPECT_EQ(line.exchange(std::string{esc} + "N\r"), "N\r\n12 BUTTONS Ok\r\n");
 }
 
+// One digit of the third record changed, as noise changes it: the line keeps its shape, its
+// checksum fails; every other line is as the whole dump sends it.
+TEST(SimDump, AGarbledDumpSpoilsOnlyTheThirdRecord) {
+    Line whole, garbled({.fault = DeviceOptions::Fault::garbled_dump});
+    std::vector<std::string> good = split_lines(request_dump(whole));
+    std::vector<std::string> lines = split_lines(request_dump(garbled));
+    ASSERT_EQ(lines.size(), good.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i == 2) continue;
+        EXPECT_EQ(lines[i], good[i]) << i;
+    }
+    ASSERT_EQ(lines[2].size(), good[2].size());
+    EXPECT_EQ(lines[2].substr(0, 9), good[2].substr(0, 9));
+    EXPECT_NE(lines[2][9], good[2][9]);
+    EXPECT_EQ(lines[2].substr(10), good[2].substr(10));
+}
+
 TEST(SimDump, ASpaceStopsItAndTheStopSequenceFindsTheDeviceSilent) {
     Line line({.line_baud = 4800});
     EXPECT_EQ(line.exchange(std::string{esc} + "E"), "E");

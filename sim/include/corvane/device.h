@@ -34,7 +34,7 @@ struct DeviceOptions {
     uint32_t line_baud = 0;             // 0: no line-speed emulation; else 10 bits per byte
     uint64_t reply_delay_us = 0;        // delay before each answer ("slow" fault mode)
     uint64_t storing_delay_us = 20000;  // before the "Ok" that ends a button / sector definition
-    enum class Fault { none, silent, wrong_echo } fault = Fault::none;
+    enum class Fault { none, silent, wrong_echo, garbled_dump } fault = Fault::none;
     // An EEPROM cell that a load cannot change (a worn-out cell), to test a read-back
     // verify; -1: none.
     int32_t stuck_address = -1;
