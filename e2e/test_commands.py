@@ -55,6 +55,20 @@ class CommandE2E(E2ETest):
                               r"1 of 32768 bytes differ \(0x1234: file [0-9A-F]{2}, device "
                               r"[0-9A-F]{2}\)\n$")
 
+    def test_a_garbled_dump_is_kept_as_received_and_fails(self):
+        sim = self.corvane("com1", "--fault", "garbled-dump")
+        status, out, err = self.command("upload-eeprom", "G.CVE", "--port", sim.link)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"peltra: upload-eeprom: saved 32736 bytes of EEPROM from "
+                              f"{sim.link} in G.CVE, with 1 bad record kept as received\n")
+        self.assertEqual(self.read_file("G.CVE").split(b"\r\n")[2][:9], b":20004000")
+        # The bad record's bytes cannot be verified: they count as differing.
+        self.copy_sample("DEMO.CVE")
+        status, out, err = self.command("download-eeprom", "DEMO.CVE", "--port", sim.link,
+                                        "--verify")
+        self.assertEqual((status, out), (1, ""))
+        self.assertIn("32 of 32768 bytes differ (0x0040: file 44, device --", err)
+
     def test_verify_of_a_small_image_reads_back_only_its_addresses(self):
         lines = [":100000000102030405060708090A0B0C0D0E0F1068", ":00000001FF"]
         self.write_file("SMALL.CVE", "\r\n".join(lines).encode() + b"\r\n")

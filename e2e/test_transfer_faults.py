@@ -133,6 +133,18 @@ class TransferFaultsE2E(E2ETest):
                 self.assertEqual(part, full[:len(part)])
                 sim.stop()
 
+    def test_a_garbled_dump_is_kept_and_not_called_complete(self):
+        sim = self.corvane("com1", "--fault", "garbled-dump")
+        peltra = self.peltra_at_menu(sim.link)
+        peltra.keys("5")
+        type_file_name(peltra, "NOISY")
+        back_to_menu(peltra, "UpLoad Finished  -  32736  Good Bytes  -  1  Bad Record Kept As "
+                             "Received", timeout=60)
+        self.exit_from_menu(peltra)
+        lines = self.read_file("NOISY.CVE").split(b"\r\n")
+        self.assertEqual(len(lines), 1026)  # 1024 records, the end record, the Ctrl-Z
+        self.assertEqual(lines[2][:9], b":20004000")
+
     def test_resizes_during_a_download_then_abort(self):
         sim = self.corvane()
         peltra = self.start_eeprom_download(sim)

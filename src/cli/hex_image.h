@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
-namespace peltra {
+#include "transfer/hex_record.h"
 
-// The EEPROM's addresses are 16 bits wide (the device holds 32 KiB).
-constexpr uint32_t hex_address_space = 0x10000;
+namespace peltra {
 
 struct HexImage {
     // The byte at each address, or -1 where no record put one.
@@ -19,13 +18,11 @@ struct HexImage {
     uint32_t highest = 0;     // the highest address that holds one (when byte_count > 0)
 };
 
-// Takes the data records (type 00) of text, lines ended by LF or CR LF, up to the end
-// record (type 01), a Ctrl-Z or the end of the text; empty lines are skipped. False, with
-// error naming the line, for a line that is not a good data or end record (a ':', hex
-// digits, the length the line has, a checksum that adds up, an address range within 64 KiB).
-// A last line with no line end that is not a good record is left out when cut_end_allowed
-// (a dump stopped part way).
-bool parse_hex_records(std::string_view text, bool cut_end_allowed, HexImage& image,
+// Takes the data records of text, lines ended by LF or CR LF, up to the end record, a
+// Ctrl-Z or the end of the text; empty lines are skipped. A line that is not a good data or
+// end record (read_hex_record) is left out when bad_lines_skipped (a dump, whose damaged
+// or cut records the upload has counted); otherwise it gives false, with error naming it.
+bool parse_hex_records(std::string_view text, bool bad_lines_skipped, HexImage& image,
                        std::string& error);
 
 struct VerifyResult {

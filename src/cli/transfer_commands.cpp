@@ -199,14 +199,20 @@ int download_eeprom(Run& run, const HexImage& image) {
     return verify_download(run, image, loaded);
 }
 
-// saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM".
-int upload_outcome(Run& run, TransferEnd end, bool written, const std::string& saved) {
+// saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM". A file
+// that holds bad records as they came is saved, but the upload failed.
+int upload_outcome(Run& run, TransferEnd end, bool written, const std::string& saved,
+                   unsigned bad_records = 0) {
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) {
         return say_broken_off(run, "upload of " + run.line.file);
     }
     if (!written) return say_failure(exit_usage, run.line.file + ": write error; incomplete");
-    return say_done(exit_done, saved + " from " + run.port + " in " + run.line.file);
+    std::string outcome = saved + " from " + run.port + " in " + run.line.file;
+    if (bad_records == 0) return say_done(exit_done, outcome);
+    return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad_records) +
+                                               (bad_records == 1 ? " bad record" : " bad records") +
+                                               " kept as received");
 }
 
 int upload_buttons(Run& run) {
@@ -242,7 +248,8 @@ int upload_eeprom(Run& run) {
     TransferEnd end = upload_dump(progress);
     return upload_outcome(
         run, end, progress.written,
-        "upload-eeprom: saved " + std::to_string(progress.bytes_written) + " bytes of EEPROM");
+        "upload-eeprom: saved " + std::to_string(progress.bytes_written) + " bytes of EEPROM",
+        progress.bad_records);
 }
 
 // The local checks, which come before the port is opened, then the device.

@@ -6,6 +6,7 @@
 #include "link/link_pacing.h"
 #include "platform/console.h"
 #include "platform/windows.h"
+#include "transfer/hex_record.h"
 #include "transfer/upload_file.h"
 
 namespace peltra {
@@ -17,6 +18,13 @@ constexpr int header_lines = 4;     // the lines the device sends before it wait
 constexpr unsigned shown_record_chars = 6;  // length and load address after the ':'
 constexpr unsigned stop_pause = 1000;
 constexpr uint8_t end_of_file_mark = 0x1A;
+// A line longer than any record can be is bad whatever follows: the rest of it is not kept
+// for the check, so a line that never ends costs no memory.
+constexpr size_t longest_record_chars = 1 + 2 * (255 + 5);
+
+void take_line_char(DumpProgress& progress, int16_t reply) {
+    if (progress.line.size() <= longest_record_chars) progress.line += static_cast<char>(reply);
+}
 
 // ESC 'E', CR, the four header lines, then the space that starts the records.
 bool request_dump() {
@@ -36,8 +44,16 @@ bool request_dump() {
     return true;
 }
 
-void count_record(DumpProgress& progress) {
-    progress.bytes_written += dump_record_bytes;
+// Every line is checked as it ends, so that a damaged dump is never taken for a whole one.
+void end_line(DumpProgress& progress) {
+    if (progress.line.empty()) return;
+    HexRecord record = read_hex_record(progress.line);
+    progress.line.clear();
+    if (record.type != HexRecordType::data) {
+        ++progress.bad_records;
+        return;
+    }
+    progress.bytes_written += static_cast<unsigned>(record.data.size());
     write_at(24, 19, "%u", progress.bytes_written);
 }
 
@@ -52,6 +68,7 @@ RecordStart start_record(DumpProgress& progress) {
     int16_t length_start = wait_reply(reply_limit);
     if (length_start == 0) return RecordStart::timed_out;
     store_reply(length_start);
+    take_line_char(progress, length_start);
     return length_start == '0' ? RecordStart::end_record : RecordStart::data;
 }
 
@@ -67,25 +84,30 @@ bool enough(const DumpProgress& progress) {
     return progress.enough_bytes != 0 && progress.bytes_written >= progress.enough_bytes;
 }
 
-// Every CR counts a record and is left out of the file, whose line ends text mode makes of
-// the LF. The end record is stored and shown whole.
+// The end record is stored and shown whole, and ends the dump even when it is no good.
+TransferEnd receive_end_record(DumpProgress& progress) {
+    if (!store_until_line_feed(reply_limit, false, &progress.line)) return TransferEnd::timed_out;
+    if (read_hex_record(progress.line).type != HexRecordType::end) ++progress.bad_records;
+    progress.line.clear();
+    return TransferEnd::complete;
+}
+
+// CR bytes are left out of the file, whose line ends text mode makes of the LF.
 TransferEnd receive_dump(DumpProgress& progress) {
     for (;;) {
         if (abort_key_pressed() || enough(progress)) return TransferEnd::aborted;
         int16_t reply = wait_reply(reply_limit);
         if (reply == 0) return TransferEnd::timed_out;
-        if (reply == cr) {
-            count_record(progress);
+        if (reply != cr) store_reply(reply);
+        if (reply == cr || reply == lf) {
+            end_line(progress);
         } else {
-            store_reply(reply);
+            take_line_char(progress, reply);
         }
         if (reply == ':') {
             RecordStart start = start_record(progress);
             if (start == RecordStart::timed_out) return TransferEnd::timed_out;
-            if (start == RecordStart::end_record) {
-                return store_until_line_feed(reply_limit, false) ? TransferEnd::complete
-                                                                 : TransferEnd::timed_out;
-            }
+            if (start == RecordStart::end_record) return receive_end_record(progress);
         }
         count_record_char(progress);
     }

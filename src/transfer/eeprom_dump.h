@@ -1,20 +1,24 @@
 // The conversation of an EEPROM upload, which the OPTIONS menu's transfer, the command and
 // the command's read-back for a verify all run once the device has answered the greeting
-// and current_file is open: the dump request, then the records into current_file, the
-// count of bytes written on row 24, and the stop.
+// and current_file is open: the dump request, then the records into current_file, each
+// checked as it ends, the count of good bytes on row 24, and the stop.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/transfer_frame.h"
 
 namespace peltra {
 
-constexpr unsigned dump_record_bytes = 32;
-
-// The dump's progress: 32 data bytes for every record line the device has ended.
+// The dump's progress. The file keeps every line as the device sent it; the counts tell
+// what it is worth.
 struct DumpProgress {
-    unsigned bytes_written = 0;
+    unsigned bytes_written = 0;  // the data bytes of the good data records
+    // Lines that were no good record (a damaged, cut or foreign line, or a line taken for
+    // the end record that is not one); empty lines are not counted.
+    unsigned bad_records = 0;
+    std::string line;  // the line coming in, checked when it ends
     // Replies since the last ':', counted up to 6; none are shown before the first ':'.
     unsigned record_chars = 6;
     // Once bytes_written reaches this, the dump is stopped as F10 stops it (0: never): a

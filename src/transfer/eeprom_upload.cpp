@@ -30,10 +30,18 @@ void hand_over_to_terminal() {
     enter_terminal_after_transfer(true);
 }
 
+// A dump with any bad record is never called complete.
 void finish_dump(const DumpProgress& progress) {
-    char message[64];
-    std::snprintf(message, sizeof message, "UpLoad Complete  -  %u  Bytes Written",
-                  progress.bytes_written);
+    char message[96];
+    if (progress.bad_records == 0) {
+        std::snprintf(message, sizeof message, "UpLoad Complete  -  %u  Bytes Written",
+                      progress.bytes_written);
+    } else {
+        std::snprintf(message, sizeof message,
+                      "UpLoad Finished  -  %u  Good Bytes  -  %u  Bad Record%s Kept As Received",
+                      progress.bytes_written, progress.bad_records,
+                      progress.bad_records == 1 ? "" : "s");
+    }
     show_upload_result(progress.written, message);
     hand_over_to_terminal();
 }

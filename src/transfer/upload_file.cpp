@@ -21,13 +21,16 @@ void store_reply(int16_t reply) {
     write_char(current_file, static_cast<uint8_t>(reply));
 }
 
-bool store_until_line_feed(int16_t limit_seconds, bool keep_cr) {
+bool store_until_line_feed(int16_t limit_seconds, bool keep_cr, std::string* line) {
     ReplyAwait line_end(limit_seconds);
     int16_t reply;
+    bool line_ended = false;
     do {
         reply = line_end.next();
         if (reply == 0) return false;
         if (keep_cr || reply != cr) store_reply(reply);
+        line_ended = line_ended || reply == cr || reply == lf;
+        if (line != nullptr && !line_ended) *line += static_cast<char>(reply);
     } while (reply != lf);
     return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/control_bytes.h"
 
@@ -13,8 +14,9 @@ namespace peltra {
 void store_reply(int16_t reply);
 
 // Takes replies within limit_seconds each (a ReplyAwait) and stores them, up to and
-// including a LF; CR bytes are stored only when keep_cr. False when the await ended.
-bool store_until_line_feed(int16_t limit_seconds, bool keep_cr);
+// including a LF; CR bytes are stored only when keep_cr. Those before the CR or LF are
+// added to line when one is given. False when the await ended.
+bool store_until_line_feed(int16_t limit_seconds, bool keep_cr, std::string* line = nullptr);
 
 // Closes current_file; true when every byte stored reached it. A full disk, a removed
 // medium or an error at close gives false.

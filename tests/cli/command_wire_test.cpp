@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/transfer_commands.h"
+#include "platform/serial_device.h"
 #include "support/device_far_end.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"
@@ -121,6 +122,27 @@ TEST_F(CommandWireTest, UploadEeprom) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(read_file("CMD.CVE"), read_file("MENU.CVE"));
     EXPECT_EQ(read_file("CMD.CVE").size(), 1024u * 77 + 13 + 1);
+}
+
+// A dump with a bad record is saved as it came, and the command fails saying so.
+TEST_F(CommandWireTest, UploadEepromWithABadRecordFails) {
+    DeviceFarEnd whole, garbled({.fault = corvane::DeviceOptions::Fault::garbled_dump});
+    int status;
+    sent_by_command({"upload-eeprom", "GOOD.CVE"}, whole, status);
+    ASSERT_EQ(status, 0);
+    ::testing::internal::CaptureStderr();
+    sent_by_command({"upload-eeprom", "BAD.CVE"}, garbled, status);
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, "peltra: upload-eeprom: saved 32736 bytes of EEPROM from " +
+                        std::string(serial_port_path(1)) +
+                        " in BAD.CVE, with 1 bad record kept as received\n");
+    std::string good = read_file("GOOD.CVE"), bad = read_file("BAD.CVE");
+    ASSERT_EQ(bad.size(), good.size());
+    size_t third_record_data = 2 * 77 + 9;
+    EXPECT_NE(bad[third_record_data], good[third_record_data]);
+    bad[third_record_data] = good[third_record_data];
+    EXPECT_EQ(bad, good);
 }
 
 // The verify is the download's bytes, then a greeting and the upload's request, and spaces

@@ -40,6 +40,8 @@ TEST(HexImage, BadLinesAreNamed) {
         {good.substr(0, good.size() - 2)},
         {":02001002414G" + good.substr(13)},
         {":0000000300FD"},
+        {":01000001AA54"},    // an end record with data
+        {":02FFFF00AABB9B"},  // past the 64 KiB the addresses reach
     };
     for (const Case& c : cases) {
         HexImage image;
@@ -49,13 +51,17 @@ TEST(HexImage, BadLinesAreNamed) {
     }
 }
 
-TEST(HexImage, ACutLastLineOfADumpIsLeftOut) {
-    std::string text = record(0x0000, {7, 8}) + "\r\n" + record(0x0002, {9, 10}).substr(0, 6);
+// A dump's damaged or cut lines, which its upload has counted, leave their bytes unknown.
+TEST(HexImage, BadLinesOfADumpAreLeftOut) {
+    std::string text = record(0x0000, {7, 8}) + "\r\nNOISE\r\n" + record(0x0002, {9, 10}) + "\r\n" +
+                       record(0x0004, {11, 12}).substr(0, 6);
     HexImage image;
     std::string error;
     EXPECT_FALSE(parse_hex_records(text, false, image, error));
     ASSERT_TRUE(parse_hex_records(text, true, image, error)) << error;
-    EXPECT_EQ(image.byte_count, 2u);
+    EXPECT_EQ(image.byte_count, 4u);
+    EXPECT_EQ(image.bytes[0x0003], 10);
+    EXPECT_EQ(image.bytes[0x0004], -1);
 }
 
 TEST(HexImage, DifferencesNamedByAddressWithBothBytes) {

@@ -114,18 +114,27 @@ TEST_F(ScriptedEepromUpload, WholeDumpStoredCountedAndShownByRecordStarts) {
     EXPECT_EQ(end_screen.attribute(row + 1, column), window_colours);
 }
 
-TEST_F(ScriptedEepromUpload, CarriageReturnBeforeTheFirstRecordCounts) {
-    std::string record = image_records(counting_image())[0];
-    device.dump = "\r\n" + record + "\r\n" + end_record + "\r\n";
+// Every line is checked as it ends. The file keeps what came, line for line; the bytes
+// counted are those of good data records, and a bad line is never called complete.
+TEST_F(ScriptedEepromUpload, BadRecordsAreKeptAsReceivedAndCounted) {
+    std::vector<std::string> records = image_records(counting_image());
+    std::string bad_checksum = records[1];
+    bad_checksum[9] = bad_checksum[9] == '0' ? '1' : '0';
+    std::string cut = records[2].substr(0, 40);
+    device.dump = "\r\n" + records[0] + "\r\n" + bad_checksum + "\r\n" + cut + "\r\n" +
+                  std::string(2000, 'N') + "\r\n" + records[3] + "\r\n" + end_record + "\r\n";
     type_file_name();
     leave_at_end();
     upload_eeprom();
 
-    EXPECT_EQ(read_file("OUT.CVE"), "\r\n" + record + "\r\n" + end_record + "\r\n\x1a");
-    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  64  Bytes Written"));
+    EXPECT_EQ(read_file("OUT.CVE"), device.dump + "\x1a");
+    EXPECT_EQ(
+        end_screen.row(23),
+        message_row("UpLoad Finished  -  64  Good Bytes  -  3  Bad Records Kept As Received"));
 }
 
-// A length field starting with '0' (fewer than 16 bytes) is taken for the end record.
+// A length field starting with '0' (fewer than 16 bytes) is taken for the end record; not
+// being one, it is a bad record.
 TEST_F(ScriptedEepromUpload, ShortRecordEndsTheDump) {
     std::vector<std::string> records = image_records(counting_image());
     std::string short_record = data_record(0x20, {1, 2, 3, 4, 5, 6, 7, 8});
@@ -136,7 +145,8 @@ TEST_F(ScriptedEepromUpload, ShortRecordEndsTheDump) {
     upload_eeprom();
 
     EXPECT_EQ(read_file("OUT.CVE"), records[0] + "\r\n" + short_record + "\r\n\x1a");
-    EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete  -  32  Bytes Written"));
+    EXPECT_EQ(end_screen.row(23),
+              message_row("UpLoad Finished  -  32  Good Bytes  -  1  Bad Record Kept As Received"));
     int row, column;
     ASSERT_TRUE(end_screen.find(records[2].substr(0, 60), row, column));
     EXPECT_EQ(end_screen.attribute(row, column), window_colours);
