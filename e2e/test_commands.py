@@ -17,6 +17,11 @@ DEMO_CVX = os.path.join(SAMPLES, "DEMO.CVX")
 ESCAPE = re.compile(rb"\x1b")
 
 
+def bytes_written_by(sim):
+    with open(f"/proc/{sim.process.pid}/io") as io:
+        return next(int(line.split()[1]) for line in io if line.startswith("wchar:"))
+
+
 class CommandE2E(E2ETest):
     def command(self, *args, timeout=120):
         """Runs a command with no terminal anywhere; its exit status, stdout and stderr."""
@@ -169,6 +174,26 @@ class CommandE2E(E2ETest):
         # Stopped: the device answers a new command at once instead of going on dumping.
         status, out, _ = self.command("upload-buttons", "B.CVX", "--port", sim.link)
         self.assertEqual(status, 0, out)
+
+    def test_a_replacement_cut_short_keeps_the_old_file_and_names_the_part(self):
+        self.write_file("OLD.CVE", b"the last good backup\r\n")
+        sim = self.corvane("com1", "--baud", "4800")
+        process = subprocess.Popen([PELTRA, "upload-eeprom", "OLD.CVE", "--force", "--port",
+                                    sim.link], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        # The part is written in 16 KiB pieces; the device's own count says the dump is on.
+        deadline = time.monotonic() + 20
+        while bytes_written_by(sim) < 2000 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        sim.stop(signal.SIGKILL)
+        out, err = process.communicate(timeout=20)
+        self.assertEqual((process.returncode, out), (1, b""))
+        self.assertRegex(err.decode(), rf"^peltra: time-out: the device on {re.escape(sim.link)} "
+                                       r"stopped answering after \d+ bytes; OLD.CVE is as it "
+                                       r"was, what came is in OLD.CVE.part\n$")
+        self.assertEqual(self.read_file("OLD.CVE"), b"the last good backup\r\n")
+        self.assertTrue(self.read_file("OLD.CVE.part").startswith(b":2000000043"))
 
     def test_progress_line_on_a_terminal(self):
         sim = self.corvane()

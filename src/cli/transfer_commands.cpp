@@ -64,15 +64,16 @@ void finish_progress(Run& run) {
 
 // The outcome of a transfer that did not end as it should: a time-out, or a signal that
 // took the way F10 takes.
-int say_broken_off(Run& run, const std::string& what) {
+// after ends the line: what became of the file, when there is more to say.
+int say_broken_off(Run& run, const std::string& what, const std::string& after = "") {
     if (run.signal() != 0) {
         return say_failure(exit_device_failed, what + " interrupted by " +
                                                    signal_name(run.signal()) + " after " +
-                                                   std::to_string(file_bytes) + " bytes");
+                                                   std::to_string(file_bytes) + " bytes" + after);
     }
     return say_failure(exit_device_failed, "time-out: the device on " + run.port +
                                                " stopped answering after " +
-                                               std::to_string(file_bytes) + " bytes");
+                                               std::to_string(file_bytes) + " bytes" + after);
 }
 
 bool open_source(Run& run, int& status) {
@@ -199,15 +200,25 @@ int download_eeprom(Run& run, const HexImage& image) {
     return verify_download(run, image, loaded);
 }
 
+// A file that was to replace an existing one and did not finish stays beside it, under the
+// name the close gave selected_file_name.
+std::string part_kept(const Run& run) {
+    if (run.line.file == selected_file_name) return "";
+    return "; " + run.line.file + " is as it was, what came is in " + selected_file_name;
+}
+
 // saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM". A file
 // that holds bad records as they came is saved, but the upload failed.
 int upload_outcome(Run& run, TransferEnd end, bool written, const std::string& saved,
                    unsigned bad_records = 0) {
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) {
-        return say_broken_off(run, "upload of " + run.line.file);
+        return say_broken_off(run, "upload of " + run.line.file, part_kept(run));
     }
-    if (!written) return say_failure(exit_usage, run.line.file + ": write error; incomplete");
+    if (!written) {
+        return say_failure(exit_usage,
+                           run.line.file + ": write error; incomplete" + part_kept(run));
+    }
     std::string outcome = saved + " from " + run.port + " in " + run.line.file;
     if (bad_records == 0) return say_done(exit_done, outcome);
     return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad_records) +
