@@ -63,8 +63,8 @@ void finish_progress(Run& run) {
 }
 
 // The outcome of a transfer that did not end as it should: a time-out, or a signal that
-// took the way F10 takes.
-// after ends the line: what became of the file, when there is more to say.
+// took the way F10 takes. after ends the line: what became of the file, when there is more
+// to say.
 int say_broken_off(Run& run, const std::string& what, const std::string& after = "") {
     if (run.signal() != 0) {
         return say_failure(exit_device_failed, what + " interrupted by " +
