@@ -9,8 +9,8 @@ namespace peltra {
 const char* const usage_text =
     "Usage:\n"
     "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
-    "  peltra download-program FILE [--port DEVICE]\n"
-    "  peltra download-eeprom  FILE [--port DEVICE] [--verify]\n"
+    "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run]\n"
+    "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run]\n"
     "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
     "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
     "  peltra --help | --version\n"
@@ -28,7 +28,8 @@ const char* const usage_text =
     "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
     "  --com2 DEVICE   COM2's device, over $PELTRA_COM2 (default /dev/ttyS1)\n"
     "  --port DEVICE   the device a command uses (default: COM1's)\n"
-    "  --verify        after download-eeprom, read the EEPROM back and compare\n"
+    "  --verify        after a download, read back what the file defined and compare\n"
+    "  --dry-run       check a download's FILE and say what would be sent; no port\n"
     "  --button N      upload-buttons: only button N\n"
     "  --force         an upload may replace an existing FILE\n"
     "  -h, --help      this text\n"
@@ -50,23 +51,23 @@ constexpr CommandName command_names[] = {
     {"upload-eeprom", Command::upload_eeprom},
 };
 
-enum Option { com1 = 256, com2, port, verify, button, force, version };
+enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version };
 constexpr option long_options[] = {
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, version},
-    {"com1", required_argument, nullptr, com1},
-    {"com2", required_argument, nullptr, com2},
-    {"port", required_argument, nullptr, port},
-    {"verify", no_argument, nullptr, verify},
-    {"button", required_argument, nullptr, button},
-    {"force", no_argument, nullptr, force},
-    {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, version},
+    {"com1", required_argument, nullptr, com1}, {"com2", required_argument, nullptr, com2},
+    {"port", required_argument, nullptr, port}, {"verify", no_argument, nullptr, verify},
+    {"dry-run", no_argument, nullptr, dry_run}, {"button", required_argument, nullptr, button},
+    {"force", no_argument, nullptr, force},     {nullptr, 0, nullptr, 0},
 };
 
 // Which options were given, to be checked against the command once it is known.
 struct Given {
-    bool port = false, verify = false, button = false, force = false;
+    bool port = false, verify = false, dry_run = false, button = false, force = false;
 };
+
+bool is_download(Command command) {
+    return command == Command::download_program || command == Command::download_eeprom;
+}
 
 bool is_upload(Command command) {
     return command == Command::upload_buttons || command == Command::upload_eeprom;
@@ -107,6 +108,9 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
         case verify:
             line.verify = given.verify = true;
             return true;
+        case dry_run:
+            line.dry_run = given.dry_run = true;
+            return true;
         case button:
             line.button = optarg;
             given.button = true;
@@ -140,8 +144,12 @@ bool take_command(const char* name, CommandLine& line, std::string& error) {
 bool check_options(const CommandLine& line, const Given& given, std::string& error) {
     if (given.port && line.command == Command::full_screen) {
         error = "--port goes with a command; the full-screen program takes --com1 and --com2";
-    } else if (given.verify && line.command != Command::download_eeprom) {
-        error = "--verify goes with download-eeprom only";
+    } else if (given.verify && !is_download(line.command)) {
+        error = "--verify goes with download-program and download-eeprom only";
+    } else if (given.dry_run && !is_download(line.command)) {
+        error = "--dry-run goes with download-program and download-eeprom only";
+    } else if (given.dry_run && given.verify) {
+        error = "--dry-run sends nothing, so there is nothing to --verify";
     } else if (given.button && line.command != Command::upload_buttons) {
         error = "--button goes with upload-buttons only";
     } else if (given.force && !is_upload(line.command)) {

@@ -8,8 +8,9 @@ namespace peltra {
 void show_transfer_title(int column, int blanks, const char* title);
 
 // How a transfer's exchange ended. After a time-out wait_reply has already closed the file,
-// told the user and taken a key.
-enum class TransferEnd { complete, aborted, timed_out };
+// told the user and taken a key. refused: the device answered with its error line
+// (device_refusal.h); nothing more has been sent.
+enum class TransferEnd { complete, aborted, timed_out, refused };
 
 // "<F10> to ABORT" at (24, 65) and, from (23, 1), the label followed by the file's path.
 void show_transfer_status(const char* label);

@@ -57,6 +57,7 @@ void upload_buttons() {
             abort_listing();
             break;
         case TransferEnd::timed_out:
+        case TransferEnd::refused:  // an upload sends nothing the device could refuse
             capture_on = false;
             break;
     }

@@ -132,6 +132,7 @@ TransferEnd upload_dump(DumpProgress& progress) {
             stop_sequence(stop_pause);
             break;
         case TransferEnd::timed_out:
+        case TransferEnd::refused:  // an upload sends nothing the device could refuse
             capture_on = false;
             break;
     }

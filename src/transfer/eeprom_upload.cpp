@@ -72,6 +72,7 @@ void upload_eeprom() {
             abort_dump(progress);
             break;
         case TransferEnd::timed_out:
+        case TransferEnd::refused:  // an upload sends nothing the device could refuse
             break;
     }
 }
