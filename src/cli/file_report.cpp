@@ -1,0 +1,15 @@
+#include "cli/file_report.h"
+
+#include <cstdio>
+
+namespace peltra {
+
+void print_diagnostics(const std::string& file, const FileCheck& check) {
+    for (const Diagnostic& diagnostic : check.diagnostics())
+        std::fprintf(stderr, "%s\n", format_diagnostic(file, diagnostic).c_str());
+    if (check.left_out() > 0) {
+        std::fprintf(stderr, "%s: %u more problems not shown\n", file.c_str(), check.left_out());
+    }
+}
+
+}  // namespace peltra
