@@ -133,7 +133,7 @@ TextFile* open_typed_destination(bool& refused, bool& reselect) {
 
 }  // namespace
 
-TextFile* source_file_prompt() {
+TextFile* source_file_prompt(SourceCheck check) {
     for (;;) {
         current_file = nullptr;
         draw_prompt_lines();
@@ -141,8 +141,17 @@ TextFile* source_file_prompt() {
         blank_cells(22, 0, 80);
         if (scan_code < scan::f1) {
             if (read_typed_name() == 0) return nullptr;
-            if (TextFile* file = open_typed_source()) return opened(file);
-            write_fitted(22, 8, "Can't find  \"", selected_file_name, "\"  -  Try Again");
+            TextFile* file = open_typed_source();
+            if (file == nullptr) {
+                write_fitted(22, 8, "Can't find  \"", selected_file_name, "\"  -  Try Again");
+                continue;
+            }
+            current_file = file;
+            std::string problem = check == nullptr ? "" : check();
+            if (problem.empty()) return opened(file);
+            close_text_file(file);
+            current_file = nullptr;
+            write_fitted(22, 8, (problem + "  \"").c_str(), selected_file_name, "\"  -  Try Again");
         } else if (command_key_leaves()) {
             return nullptr;
         }

@@ -4,15 +4,24 @@
 // default_extension, complete a name typed without a dot, and open F1's directory browser.
 #pragma once
 
+#include <string>
+
 #include "platform/text_file.h"
 
 namespace peltra {
 
+// A look at a source file before anything of it is sent, with current_file open on it
+// (and rewound by the check when it reads). An empty result takes the file; otherwise the
+// result is the start of the row-22 message that names the file and asks for another,
+// as "Bad Record in Line 3 of" gives: Bad Record in Line 3 of  "NAME"  -  Try Again.
+using SourceCheck = std::string (*)();
+
 // An existing file opened for reading, or null when the user left with F10 or an empty
 // line. A name without a dot is tried as typed, then with "." and default_extension; a
 // name that opens in neither form is reported and asked for again. The result is left in
-// current_file too, and the name as opened in selected_file_name.
-TextFile* source_file_prompt();
+// current_file too, and the name as opened in selected_file_name. A file that check
+// refuses is closed and reported, and another name is asked for.
+TextFile* source_file_prompt(SourceCheck check = nullptr);
 
 // A file opened for writing (created or emptied) or appending, or null when the user left
 // with F10 or an empty line, or when the open failed. A name without a dot always gets

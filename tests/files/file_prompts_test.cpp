@@ -140,6 +140,26 @@ TEST_F(FilePromptTest, SourceNamesTheLastNameTriedAndAsksAgain) {
     }
 }
 
+// A file its check refuses is closed, named with the check's words, and another is asked
+// for; the check sees the file open as current_file.
+TEST_F(FilePromptTest, SourceRefusedByItsCheckIsNamedAndAnotherAskedFor) {
+    write_file("BAD.CVX", "bad");
+    write_file("GOOD.CVX", "good");
+    SourceCheck check = [] {
+        return contents(current_file) == "bad" ? std::string("Bad Clause in Line 1 of")
+                                               : std::string();
+    };
+    host.type("BAD\r");
+    note_then_press(ordinary_key('G'));
+    host.type("OOD\r");
+    TextFile* file = source_file_prompt(check);
+    EXPECT_EQ(noted_row(22), "        Bad Clause in Line 1 of  \"BAD.CVX\"  -  Try Again");
+    ASSERT_NE(file, nullptr);
+    EXPECT_STREQ(selected_file_name, "GOOD.CVX");
+    close_text_file(file);
+    current_file = nullptr;
+}
+
 // Blanks around a typed name were padding on DOS, never part of the name.
 TEST_F(FilePromptTest, BlanksAroundATypedNameAreDropped) {
     write_file("DEMO.CVX", "demo");
