@@ -71,12 +71,14 @@ int close_current_file() {
     return status;
 }
 
-bool close_unfinished_current_file() {
-    if (current_file == nullptr) return false;
+int close_unfinished_current_file(bool& kept_beside) {
+    kept_beside = false;
+    if (current_file == nullptr) return 0;
     std::string kept;
-    close_unfinished_text_file(current_file, &kept);
+    int status = close_unfinished_text_file(current_file, &kept);
     current_file = nullptr;
-    return name_kept_file(kept);
+    kept_beside = name_kept_file(kept);
+    return status;
 }
 
 }  // namespace peltra
