@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/transfer_commands.h"
+#include "cli/command_line.h"
 #include "platform/serial_device.h"
 #include "support/fake_host.h"
+#include "support/run_command.h"
 #include "support/temp_directory.h"
 
 namespace peltra {
@@ -56,17 +57,9 @@ TEST(UploadOutcome, AnInterruptedReplacementKeepsTheOldFileAndSaysTheDeviceWentO
             return interrupted;
         },
         testing::f10);
-    std::vector<std::string> words = {"peltra", "upload-eeprom", "OLD.CVE", "--force"};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    CommandLine line;
-    std::string error;
-    ASSERT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data(), line, error));
-    ProgressLine progress([](const std::string&) {}, false);
-    CommandSession session{[&] { return interrupted ? SIGINT : 0; }, progress};
     ::testing::internal::CaptureStderr();
-    int status = run_transfer_command(line, session);
+    int status = testing::run_command({"upload-eeprom", "OLD.CVE", "--force"},
+                                      [&] { return interrupted ? SIGINT : 0; });
     std::string said = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(status, 1);
