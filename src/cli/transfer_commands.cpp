@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 #include "platform/text_file.h"
@@ -203,10 +204,10 @@ int download_eeprom(Run& run, const HexImage& image) {
 }
 
 // A file that was to replace an existing one and did not finish, or holds bad records,
-// stays beside it, under the name the close gave selected_file_name.
+// stays beside it.
 std::string part_kept(const Run& run) {
-    if (run.line.file == selected_file_name) return "";
-    return "; " + run.line.file + " is as it was, what came is in " + selected_file_name;
+    if (kept_file_name().empty()) return "";
+    return "; " + run.line.file + " is as it was, what came is in " + kept_file_name();
 }
 
 // How an upload ended and what its file holds.

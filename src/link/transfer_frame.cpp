@@ -23,7 +23,11 @@ constexpr int title_row = 2;
 constexpr int title_colour = 15;
 constexpr int title_background = 0;
 
+// The whole name, which a long path would not fit selected_file_name with.
+std::string last_kept_file;
+
 bool name_kept_file(const std::string& kept) {
+    last_kept_file = kept;
     if (kept.empty()) return false;
     snprintf(selected_file_name, sizeof selected_file_name, "%s", kept.c_str());
     return true;
@@ -60,6 +64,10 @@ bool report_read_error() {
     blank_cells(23, 0, screen_columns);
     write_fitted(23, 1, "Read Error - \"", selected_file_name, "\" Not Fully Sent");
     return true;
+}
+
+const std::string& kept_file_name() {
+    return last_kept_file;
 }
 
 int close_current_file() {

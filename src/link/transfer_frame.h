@@ -2,6 +2,8 @@
 // status lines, the abort key, output into the port window and the closing of the file.
 #pragma once
 
+#include <string>
+
 namespace peltra {
 
 // The transfer's title on row 2: blanks in bright white on black from column, then the title.
@@ -30,6 +32,10 @@ bool report_read_error();
 // its name is left in selected_file_name, so that the messages name the file that holds
 // what was written.
 int close_current_file();
+
+// The name of the file kept beside the one it was to replace at the last close of
+// current_file, whole; empty when none was.
+const std::string& kept_file_name();
 
 // Closes current_file when what it holds is not to take an old file's place (a time-out, an
 // abort, a dump with bad records): a file that was to replace an existing one stays beside

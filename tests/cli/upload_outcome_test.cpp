@@ -24,16 +24,17 @@ const std::string record =
     ":20000000555555555555555555555555555555555555555555555555555555555555555540";
 
 // A device that answers the greeting and the dump request, then sends one record and
-// after it noise, a byte every 100 us, for a minute: spaces never stop it.
-struct NeverSilentDevice {
+// after it noise_bytes of noise, a byte every 100 us (600,000 of them: a minute, which
+// spaces do not stop), then falls silent.
+struct DumpingDevice {
     ScriptedDevice line;
-    NeverSilentDevice() {
-        line.on_receive = [this](uint8_t byte, uint64_t now, ScriptedDevice& self) {
+    explicit DumpingDevice(size_t noise_bytes) {
+        line.on_receive = [this, noise_bytes](uint8_t byte, uint64_t now, ScriptedDevice& self) {
             if (byte == '\r') self.send_at(now + 1000, "\r\n\n\n\n");
             if (byte == 'E') self.send_at(now + 1000, "E");
             if (byte != ' ' || dumping_) return;
             dumping_ = true;
-            std::string noise = record + "\r\n" + std::string(600'000, 'N');
+            std::string noise = record + "\r\n" + std::string(noise_bytes, 'N');
             for (size_t i = 0; i < noise.size(); ++i)
                 self.send_at(now + 1000 + 100 * i, noise.substr(i, 1));
         };
@@ -47,7 +48,7 @@ struct NeverSilentDevice {
 TEST(UploadOutcome, AnInterruptedReplacementKeepsTheOldFileAndSaysTheDeviceWentOn) {
     testing::TempDirectory directory;
     FakeHost host;
-    NeverSilentDevice device;
+    DumpingDevice device(600'000);
     host.port(1).far_end = &device.line;
     testing::write_file("OLD.CVE", "the last good backup\r\n");
     bool interrupted = false;
@@ -72,6 +73,29 @@ TEST(UploadOutcome, AnInterruptedReplacementKeepsTheOldFileAndSaysTheDeviceWentO
     EXPECT_EQ(said.substr(said.size() - end.size()), end);
     EXPECT_EQ(read_file("OLD.CVE"), "the last good backup\r\n");
     EXPECT_NE(read_file("OLD.CVE.part").find(record + "\r\n"), std::string::npos);
+}
+
+// A path longer than any name the menu's prompts take is named whole: the part kept
+// beside the old file after a time-out.
+TEST(UploadOutcome, APartIsNamedWholeWhateverTheLengthOfItsPath) {
+    testing::TempDirectory directory;
+    FakeHost host;
+    DumpingDevice device(0);
+    host.port(1).far_end = &device.line;
+    const std::string folder(120, 'f');
+    testing::make_directory(folder);
+    const std::string file = folder + "/OLD.CVE";
+    testing::write_file(file, "old");
+    ::testing::internal::CaptureStderr();
+    int status = testing::run_command({"upload-eeprom", file, "--force"});
+    std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    const std::string end = "; " + file + " is as it was, what came is in " + file + ".part\n";
+    ASSERT_GT(said.size(), end.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - end.size()), end);
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_NE(read_file(file + ".part").find(record + "\r\n"), std::string::npos);
 }
 
 }  // namespace
