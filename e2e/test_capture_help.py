@@ -60,10 +60,10 @@ class CaptureE2E(E2ETest):
         self.assertEqual(peltra.colour_at(4, 1), (7, 0))
         self.assertEqual(self.read_file("cap.CVC"), b"captured text\r\n")
 
-        # An existing file, the answer A: the new capture follows the old contents; F10
-        # ends only the capture.
+        # An existing file, named as found, the answer A: the new capture follows the old
+        # contents; F10 ends only the capture.
         self.start_capture(peltra, "CAP")
-        peltra.wait_row(22, '"CAP.CVC"  Already Exists', column=8)
+        peltra.wait_row(22, '"cap.CVC"  Already Exists', column=8)
         peltra.wait_row(23, "Append, Overwrite, or Reselect (A,O,R) ? : ", column=10)
         peltra.keys("a")
         peltra.wait_row(24, "<F5> - Turn Capture OFF", column=40)

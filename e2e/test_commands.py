@@ -4,8 +4,10 @@ verify, signals, and the same bytes on the line as the menu options send."""
 import os
 import pty
 import re
+import shutil
 import signal
 import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -15,6 +17,8 @@ from common import NO_PORT, PELTRA, SAMPLES, E2ETest
 DEMO_CVE = os.path.join(SAMPLES, "DEMO.CVE")
 DEMO_CVX = os.path.join(SAMPLES, "DEMO.CVX")
 ESCAPE = re.compile(rb"\x1b")
+# As root a file's mode does not stop writing; running PELTRA as nobody makes it count.
+AS_NOBODY = ["setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"]
 
 
 def bytes_written_by(sim):
@@ -194,6 +198,145 @@ class CommandE2E(E2ETest):
                                        r"was, what came is in OLD.CVE.part\n$")
         self.assertEqual(self.read_file("OLD.CVE"), b"the last good backup\r\n")
         self.assertTrue(self.read_file("OLD.CVE.part").startswith(b":2000000043"))
+
+    def sigint_once(self, args, grown):
+        """Runs a command, interrupts it once grown() holds, and gives its exit status
+        and output."""
+        process = subprocess.Popen([PELTRA, *args], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(process.kill)
+        deadline = time.monotonic() + 20
+        while not grown() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        process.send_signal(signal.SIGINT)
+        out, err = process.communicate(timeout=30)
+        return process.returncode, out.decode(), err.decode()
+
+    def test_force_keeps_the_old_file_until_a_whole_good_dump_replaces_it(self):
+        old = b"the last good backup\r\n"
+        self.write_file("OLD.CVE", old)
+        sim = self.corvane("com1", "--baud", "4800")
+        status, out, err = self.sigint_once(
+            ["upload-eeprom", "OLD.CVE", "--force", "--port", sim.link],
+            lambda: bytes_written_by(sim) >= 2000)
+        self.assertEqual((status, out), (-signal.SIGINT, ""))
+        self.assertRegex(err, r"^peltra: upload of OLD.CVE interrupted by SIGINT after \d+ "
+                              r"bytes; OLD.CVE is as it was, what came is in OLD.CVE.part\n$")
+        self.assertEqual(self.read_file("OLD.CVE"), old)
+        self.assertTrue(self.read_file("OLD.CVE.part").startswith(b":2000000043"))
+
+        garbled = self.corvane("garbled", "--fault", "garbled-dump")
+        status, out, err = self.command("upload-eeprom", "OLD.CVE", "--force", "--port",
+                                        garbled.link)
+        self.assertEqual((status, out), (1, ""))
+        self.assertEqual(err, f"peltra: upload-eeprom: saved 32736 bytes of EEPROM from "
+                              f"{garbled.link} in OLD.CVE, with 1 bad record kept as received; "
+                              f"OLD.CVE is as it was, what came is in OLD.CVE.part2\n")
+        self.assertEqual(self.read_file("OLD.CVE"), old)
+        self.assertTrue(self.read_file("OLD.CVE.part2").endswith(b":00000001FF\r\n\x1a"))
+
+    def test_force_through_a_link_into_another_file_system(self):
+        elsewhere = tempfile.mkdtemp(prefix="peltra-e2e-", dir="/dev/shm")
+        self.addCleanup(shutil.rmtree, elsewhere, True)
+        target = os.path.join(elsewhere, "BACKUP.CVE")
+        with open(target, "wb") as old:
+            old.write(b"old\r\n")
+        os.chmod(target, 0o640)
+        os.symlink(target, self.path("LINK.CVE"))
+        self.assertNotEqual(os.stat(self.folder).st_dev, os.stat(elsewhere).st_dev)
+        sim = self.corvane()
+        status, out, err = self.command("upload-eeprom", "LINK.CVE", "--force", "--port",
+                                        sim.link)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(out, f"upload-eeprom: saved 32768 bytes of EEPROM from {sim.link} in "
+                              "LINK.CVE\n")
+        self.assertTrue(os.path.islink(self.path("LINK.CVE")))
+        self.assertEqual(os.readlink(self.path("LINK.CVE")), target)
+        with open(target, "rb") as new:
+            self.assertTrue(new.read().endswith(b":00000001FF\r\n\x1a"))
+        self.assertEqual(os.stat(target).st_mode & 0o777, 0o640)
+        self.assertEqual(sorted(os.listdir(elsewhere)), ["BACKUP.CVE"])
+
+        # Cut short, the part stays beside the file the link points to, named by its path.
+        slow = self.corvane("slow", "--baud", "4800")
+        status, out, err = self.sigint_once(
+            ["upload-eeprom", "LINK.CVE", "--force", "--port", slow.link],
+            lambda: bytes_written_by(slow) >= 2000)
+        self.assertEqual((status, out), (-signal.SIGINT, ""))
+        self.assertTrue(err.endswith(f"; LINK.CVE is as it was, what came is in "
+                                     f"{os.path.realpath(target)}.part\n"), err)
+        self.assertTrue(os.path.islink(self.path("LINK.CVE")))
+
+    def test_a_file_one_may_not_write_is_not_replaced(self):
+        os.chmod(self.folder, 0o777)
+        self.write_file("LOCKED.CVE", b"keep me")
+        os.chmod(self.path("LOCKED.CVE"), 0o444)
+        port = self.pty_port()
+        os.chmod(port.path, 0o666)
+        as_nobody = AS_NOBODY if os.geteuid() == 0 else []
+        done = subprocess.run([*as_nobody, PELTRA, "upload-eeprom", "LOCKED.CVE", "--force",
+                               "--port", port.path], capture_output=True, cwd=self.folder,
+                              stdin=subprocess.DEVNULL, timeout=30)
+        self.assertEqual((done.returncode, done.stdout), (2, b""))
+        self.assertEqual(done.stderr, b"peltra: LOCKED.CVE: may not be written\n")
+        self.assertEqual(port.read(timeout=0.3), b"", "nothing may be sent")
+        self.assertEqual(self.read_file("LOCKED.CVE"), b"keep me")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["LOCKED.CVE"])
+
+    def test_a_command_opens_exactly_the_path_it_is_given(self):
+        self.copy_sample("DEMO.CVX")
+        self.copy_sample("DEMO.CVE")
+        sim = self.corvane()
+        status, out, err = self.command("upload-buttons", "demo.cvx", "--force", "--port",
+                                        sim.link)
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^upload-buttons: saved all buttons \(\d+ bytes\) from .* in "
+                              r"demo.cvx\n$")
+        with open(DEMO_CVX, "rb") as sample:
+            self.assertEqual(self.read_file("DEMO.CVX"), sample.read())
+        status, out, err = self.command("download-eeprom", "demo.cve", "--port", sim.link)
+        self.assertEqual((status, out, err), (2, "", "peltra: demo.cve: no such file\n"))
+
+    def test_stdout_closed_never_reaches_the_device(self):
+        def bytes_read_by(sim):
+            with open(f"/proc/{sim.process.pid}/io") as io:
+                return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+        sim = self.corvane()
+        runs = {}
+        for name, redirect in (("OPEN.CVX", ""), ("CLOSED.CVX", ">&-")):
+            before = bytes_read_by(sim)
+            done = subprocess.run(["sh", "-c", f'exec "$@" {redirect}', "sh", PELTRA,
+                                   "upload-buttons", name, "--port", sim.link],
+                                  capture_output=True, cwd=self.folder,
+                                  stdin=subprocess.DEVNULL, timeout=60)
+            self.assertEqual((done.returncode, done.stderr), (0, b""), name)
+            time.sleep(0.3)
+            runs[name] = (bytes_read_by(sim) - before, done.stdout)
+        self.assertEqual(runs["CLOSED.CVX"][0], runs["OPEN.CVX"][0],
+                         "the device got more than the upload's own bytes")
+        self.assertIn(b"upload-buttons: saved all buttons", runs["OPEN.CVX"][1])
+        self.assertEqual(self.read_file("CLOSED.CVX"), self.read_file("OPEN.CVX"))
+
+    def test_output_that_cannot_be_written_is_an_error(self):
+        sim = self.corvane()
+        cases = [["--help"], ["--version"],
+                 ["upload-buttons", "FULL.CVX", "--port", sim.link]]
+        for args in cases:
+            with open("/dev/full", "wb") as full:
+                done = subprocess.run([PELTRA, *args], stdout=full, stderr=subprocess.PIPE,
+                                      cwd=self.folder, stdin=subprocess.DEVNULL, timeout=60)
+            self.assertEqual(done.returncode, 2, args)
+            self.assertEqual(done.stderr, b"peltra: cannot write to standard output: No space "
+                                          b"left on device\n", args)
+        # A reader that has gone: a closed pipe.
+        reader, writer = os.pipe()
+        os.close(reader)
+        done = subprocess.run([PELTRA, "--help"], stdout=writer, stderr=subprocess.PIPE,
+                              stdin=subprocess.DEVNULL, timeout=30)
+        os.close(writer)
+        self.assertEqual(done.returncode, 2)
+        self.assertEqual(done.stderr, b"peltra: cannot write to standard output: Broken pipe\n")
 
     def test_progress_line_on_a_terminal(self):
         sim = self.corvane()

@@ -2,12 +2,14 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/command_output.h"
 #include "cli/exit_status.h"
 #include "cli/progress.h"
 #include "cli/transfer_commands.h"
 #include "platform/command_host.h"
 #include "platform/host.h"
 #include "platform/serial_device.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_host.h"
 #include "platform/terminal_session.h"
 #include "shell/startup.h"
@@ -50,6 +52,7 @@ int run_command(const peltra::CommandLine& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    peltra::secure_standard_streams();
     peltra::CommandLine line;
     std::string error;
     if (!peltra::parse_command_line(argc, argv, line, error)) {
@@ -60,11 +63,9 @@ int main(int argc, char** argv) {
         case peltra::Command::full_screen:
             return run_full_screen(line);
         case peltra::Command::help:
-            std::fputs(peltra::usage_text, stdout);
-            return peltra::exit_done;
+            return peltra::write_standard_output(peltra::exit_done, peltra::usage_text);
         case peltra::Command::version:
-            std::puts("peltra " PELTRA_VERSION);
-            return peltra::exit_done;
+            return peltra::write_standard_output(peltra::exit_done, "peltra " PELTRA_VERSION "\n");
         default:
             return run_command(line);
     }

@@ -1,18 +1,32 @@
 #include "cli/command_output.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "cli/exit_status.h"
 
 namespace peltra {
 
 int say_done(int status, const std::string& text) {
-    std::printf("%s\n", text.c_str());
-    std::fflush(stdout);
-    return status;
+    return write_standard_output(status, text + "\n");
 }
 
 int say_failure(int status, const std::string& text) {
     std::fprintf(stderr, "peltra: %s\n", text.c_str());
     return status;
+}
+
+// errno is cleared first, so that a failure that sets none still says something true.
+int write_standard_output(int status, const std::string& text) {
+    errno = 0;
+    bool written =
+        std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+    if (written) return status;
+    int error = errno;
+    std::clearerr(stdout);
+    return say_failure(exit_usage, std::string("cannot write to standard output: ") +
+                                       (error != 0 ? std::strerror(error) : "write error"));
 }
 
 }  // namespace peltra

@@ -10,6 +10,7 @@
 #include "cli/exit_status.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
+#include "link/transfer_frame.h"
 #include "platform/host.h"
 #include "platform/serial.h"
 #include "platform/text_file.h"
@@ -91,14 +92,16 @@ bool open_source(Run& run, int& status) {
     return true;
 }
 
-// Before anything is sent: an upload replaces a file only when told to, and must be able
-// to make it.
+// Before anything is sent: an upload replaces a file only when told to and allowed to
+// write it, and must be able to make it (beside the file it replaces).
 bool destination_allowed(Run& run, int& status) {
     EntryKind kind = text_file_kind(run.file());
     if (kind == EntryKind::other) {
         status = say_failure(exit_usage, run.line.file + ": not a regular file");
     } else if (kind == EntryKind::regular_file && !run.line.force) {
         status = say_failure(exit_usage, run.line.file + ": exists (--force replaces it)");
+    } else if (kind == EntryKind::regular_file && !file_writable(run.file())) {
+        status = say_failure(exit_usage, run.line.file + ": may not be written");
     } else if (!folder_writable(run.file())) {
         status = say_failure(exit_usage, run.line.file + ": its folder cannot be written");
     } else {
@@ -200,30 +203,46 @@ int download_eeprom(Run& run, const HexImage& image) {
     return verify_download(run, image, loaded);
 }
 
-// A file that was to replace an existing one and did not finish stays beside it, under the
-// name the close gave selected_file_name.
+// A file that was to replace an existing one and did not finish, or holds bad records,
+// stays beside it.
 std::string part_kept(const Run& run) {
-    if (run.line.file == selected_file_name) return "";
-    return "; " + run.line.file + " is as it was, what came is in " + selected_file_name;
+    if (kept_file_name().empty()) return "";
+    return "; " + run.line.file + " is as it was, what came is in " + kept_file_name();
+}
+
+// How an upload ended and what its file holds.
+struct UploadEnd {
+    TransferEnd end;
+    bool written;              // every byte stored reached the file
+    unsigned bad_records = 0;  // kept in the file as they came
+    bool fell_silent = true;   // after an abort: the device stopped sending when told to
+};
+
+// After an abort: what the stop sequence could not do.
+std::string still_sending(const UploadEnd& upload) {
+    if (upload.fell_silent) return "";
+    return "; the device was still sending " + std::to_string(stop_sequence_limit_seconds) +
+           " s after it was told to stop";
 }
 
 // saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM". A file
 // that holds bad records as they came is saved, but the upload failed.
-int upload_outcome(Run& run, TransferEnd end, bool written, const std::string& saved,
-                   unsigned bad_records = 0) {
+int upload_outcome(Run& run, const UploadEnd& upload, const std::string& saved) {
     finish_progress(run);
-    if (end != TransferEnd::complete || run.signal() != 0) {
-        return say_broken_off(run, "upload of " + run.line.file, part_kept(run));
+    if (upload.end != TransferEnd::complete || run.signal() != 0) {
+        return say_broken_off(run, "upload of " + run.line.file,
+                              still_sending(upload) + part_kept(run));
     }
-    if (!written) {
+    if (!upload.written) {
         return say_failure(exit_usage,
                            run.line.file + ": write error; incomplete" + part_kept(run));
     }
     std::string outcome = saved + " from " + run.port + " in " + run.line.file;
-    if (bad_records == 0) return say_done(exit_done, outcome);
-    return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad_records) +
-                                               (bad_records == 1 ? " bad record" : " bad records") +
-                                               " kept as received");
+    unsigned bad = upload.bad_records;
+    if (bad == 0) return say_done(exit_done, outcome);
+    return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad) +
+                                               (bad == 1 ? " bad record" : " bad records") +
+                                               " kept as received" + part_kept(run));
 }
 
 int upload_buttons(Run& run) {
@@ -241,13 +260,16 @@ int upload_buttons(Run& run) {
     int status;
     if (!open_destination(run, status)) return status;
     begin_progress(run, "receiving " + run.line.file, 0);
-    TransferEnd end = upload_listing(selected_button, entry);
+    UploadEnd upload{TransferEnd::timed_out, true};
+    upload.end = upload_listing(selected_button, entry, &upload.fell_silent);
     capture_on = false;
     keep_progress(run.session.progress, now_us());
-    bool written = end == TransferEnd::timed_out || close_upload_file();
+    bool part;
+    if (upload.end == TransferEnd::complete) upload.written = close_upload_file();
+    if (upload.end == TransferEnd::aborted) upload.written = close_unfinished_upload_file(part);
     std::string what = entry[0] == '\0' ? "all buttons" : "button " + run.line.button;
     return upload_outcome(
-        run, end, written,
+        run, upload,
         "upload-buttons: saved " + what + " (" + std::to_string(file_bytes) + " bytes)");
 }
 
@@ -258,9 +280,8 @@ int upload_eeprom(Run& run) {
     DumpProgress progress;
     TransferEnd end = upload_dump(progress);
     return upload_outcome(
-        run, end, progress.written,
-        "upload-eeprom: saved " + std::to_string(progress.bytes_written) + " bytes of EEPROM",
-        progress.bad_records);
+        run, {end, progress.written, progress.bad_records, progress.fell_silent},
+        "upload-eeprom: saved " + std::to_string(progress.bytes_written) + " bytes of EEPROM");
 }
 
 // The local checks, which come before the port is opened, then the device.

@@ -1,7 +1,9 @@
 #include "files/file_prompts.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "files/console_line.h"
 #include "files/directory_browser.h"
@@ -10,6 +12,8 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 
@@ -87,31 +91,41 @@ TextFile* opened(TextFile* file) {
     return file;
 }
 
-TextFile* open_source(const char* name) {
-    return names_a_file(name) ? open_text_file(name, OpenMode::read) : nullptr;
+// The path of the file selected_file_name names, resolved the DOS way; selected_file_name
+// then holds that name as found (in the screen's code page, as typed names are).
+std::string resolve_selected_name() {
+    std::string path = resolve_dos_name(selected_file_name, NameKind::file);
+    std::snprintf(selected_file_name, sizeof selected_file_name, "%s",
+                  cp437_from_utf8(path).c_str());
+    return path;
+}
+
+TextFile* open_source() {
+    if (!names_a_file(selected_file_name)) return nullptr;
+    return open_text_file(resolve_selected_name().c_str(), OpenMode::read);
 }
 
 TextFile* open_typed_source() {
-    TextFile* file = open_source(selected_file_name);
-    if (file == nullptr && complete_name()) file = open_source(selected_file_name);
+    TextFile* file = open_source();
+    if (file == nullptr && complete_name()) file = open_source();
     return file;
 }
 
-// The question about an existing destination; the file opened as answered, or null with
-// reselect true when the user wants another name.
-TextFile* ask_about_existing(bool& reselect) {
+// The question about an existing destination at path; the file opened as answered, or null
+// with reselect true when the user wants another name.
+TextFile* ask_about_existing(const std::string& path, bool& reselect) {
     write_fitted(22, 8, "\"", selected_file_name, "\"  Already Exists  ");
     write_at(23, 10, "Append, Overwrite, or Reselect (A,O,R) ? : ");
     uint16_t code;
     bool ordinary = wait_key_polling(code) == 1;
     reselect = false;
     if (ordinary && (code == 'A' || code == 'a')) {
-        return open_text_file(selected_file_name, OpenMode::append);
+        return open_text_file(path.c_str(), OpenMode::append);
     }
     // The old file stays until the new one is complete: a transfer that fails must not
     // lose the last good copy.
     if (ordinary && (code == 'O' || code == 'o')) {
-        return open_text_file(selected_file_name, OpenMode::replace);
+        return open_text_file(path.c_str(), OpenMode::replace);
     }
     reselect = true;
     return nullptr;
@@ -123,12 +137,13 @@ TextFile* ask_about_existing(bool& reselect) {
 // directory) sets refused; reselect is set when the user wants another name.
 TextFile* open_typed_destination(bool& refused, bool& reselect) {
     complete_name();
-    EntryKind kind =
-        names_a_file(selected_file_name) ? text_file_kind(selected_file_name) : EntryKind::other;
+    bool named = names_a_file(selected_file_name);
+    std::string path = resolve_selected_name();
+    EntryKind kind = named ? text_file_kind(path.c_str()) : EntryKind::other;
     refused = kind == EntryKind::other;
     reselect = refused;
-    if (kind == EntryKind::absent) return open_text_file(selected_file_name, OpenMode::write);
-    return refused ? nullptr : ask_about_existing(reselect);
+    if (kind == EntryKind::absent) return open_text_file(path.c_str(), OpenMode::write);
+    return refused ? nullptr : ask_about_existing(path, reselect);
 }
 
 }  // namespace

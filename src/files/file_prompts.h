@@ -2,6 +2,8 @@
 // store what the device sends. Both sit on rows 17 to 24 of a screen their caller has built
 // (title, and the directory listing on rows 5 to 14), show the default directory and
 // default_extension, complete a name typed without a dot, and open F1's directory browser.
+// A typed name is resolved as DOS resolved it (dos_names.h: DEMO.CVE for "demo"), and
+// selected_file_name then holds the name of the file as found, for every message to show.
 #pragma once
 
 #include <string>

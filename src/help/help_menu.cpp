@@ -6,6 +6,7 @@
 #include "help/help_text.h"
 #include "link/transfer_frame.h"
 #include "platform/console.h"
+#include "platform/dos_names.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
@@ -43,11 +44,16 @@ constexpr int code_row = 22;
 constexpr int code_column = 37;
 constexpr uint8_t return_key = '\r';
 
+// The help files were found as DOS found them, in any case of their names.
+TextFile* open_help_file(const char* name) {
+    return open_text_file(resolve_dos_name(name, NameKind::file).c_str(), OpenMode::read);
+}
+
 // Lists the subjects whose files are present, without gaps for the absent ones.
 int probe_help_files(bool present[subject_count]) {
     int count = 0;
     for (int i = 0; i < subject_count; ++i) {
-        TextFile* file = open_text_file(subjects[i].file_name, OpenMode::read);
+        TextFile* file = open_help_file(subjects[i].file_name);
         present[i] = file != nullptr;
         if (!present[i]) continue;
         close_text_file(file);
@@ -175,7 +181,7 @@ void help_menu() {
         if (chosen < 0) return;
     }
     // The probe closed the file again; it may be gone by now.
-    current_file = open_text_file(subjects[chosen].file_name, OpenMode::read);
+    current_file = open_help_file(subjects[chosen].file_name);
     if (current_file == nullptr) {
         error_beep();
         return;

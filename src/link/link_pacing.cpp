@@ -23,11 +23,6 @@ constexpr int16_t wake_limit_seconds = 2;
 constexpr int wake_line_feeds = 2;
 constexpr uint8_t space = 0x20;
 
-// A line that never falls silent (a jammed device, noise on an open line) would keep the
-// stop sequence sending spaces for ever; after this many seconds of calendar time it gives
-// up and the transfer ends as if the device had stopped.
-constexpr double stop_sequence_limit_seconds = 5;
-
 bool limit_passed(time_t start, double limit_seconds) {
     return seconds_between(current_time(), start) >= limit_seconds;
 }
@@ -51,7 +46,8 @@ bool f10_taken() {
 // What had come is kept; a file that was to replace an existing one does not, and the user
 // is told where its part is.
 void handle_time_out() {
-    bool kept_beside = close_unfinished_current_file();
+    bool kept_beside;
+    close_unfinished_current_file(kept_beside);
     if (!full_screen) return;
     blank_cells(23, 0, 80);
     blank_cells(24, 0, 80);
@@ -130,17 +126,18 @@ bool await_reply(uint8_t expected, int16_t limit_seconds) {
     }
 }
 
-void stop_sequence(unsigned pause_count) {
+bool stop_sequence(unsigned pause_count) {
     time_t start = current_time();
-    int waiting;
-    do {
+    for (;;) {
         uint16_t events;
-        waiting = 0;
+        int waiting = 0;
         send_byte(space);
         flush_port_input(active_port);
         counting_pause(pause_count);
         port_status(active_port, waiting, events);
-    } while (waiting > 0 && !limit_passed(start, stop_sequence_limit_seconds));
+        if (waiting == 0) return true;
+        if (limit_passed(start, stop_sequence_limit_seconds)) return false;
+    }
 }
 
 void show_file_path() {

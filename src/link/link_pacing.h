@@ -1,5 +1,5 @@
 // Pacing of the conversation with the device: every byte sent waits for the device's
-// answer, with a time-out in whole seconds of calendar time.
+// answer, with a time-out in whole seconds (of a clock that no one steps: clock.h).
 #pragma once
 
 #include <cstdint>
@@ -51,9 +51,12 @@ class ReplyAwait {
 bool await_reply(uint8_t expected, int16_t limit_seconds);
 
 // Silences a sending device: a space, the received bytes discarded, a pause of
-// pause_count steps, and again while bytes came in during the pause. Bounded, so a line
-// that never falls silent cannot hold the program for ever.
-void stop_sequence(unsigned pause_count);
+// pause_count steps, and again while bytes came in during the pause. True once a whole
+// pause passed in silence. A line that never falls silent (a jammed device, noise on an
+// open line) would hold the program for ever: after stop_sequence_limit_seconds, counted
+// as every time-out is, it gives up and returns false, for the caller to say so.
+constexpr int16_t stop_sequence_limit_seconds = 10;
+bool stop_sequence(unsigned pause_count);
 
 // Prints at the cursor the full path of the file the last file prompt opened.
 void show_file_path();

@@ -23,7 +23,11 @@ constexpr int title_row = 2;
 constexpr int title_colour = 15;
 constexpr int title_background = 0;
 
+// The whole name, which a long path would not fit selected_file_name with.
+std::string last_kept_file;
+
 bool name_kept_file(const std::string& kept) {
+    last_kept_file = kept;
     if (kept.empty()) return false;
     snprintf(selected_file_name, sizeof selected_file_name, "%s", kept.c_str());
     return true;
@@ -62,6 +66,10 @@ bool report_read_error() {
     return true;
 }
 
+const std::string& kept_file_name() {
+    return last_kept_file;
+}
+
 int close_current_file() {
     if (current_file == nullptr) return 0;
     std::string kept;
@@ -71,12 +79,14 @@ int close_current_file() {
     return status;
 }
 
-bool close_unfinished_current_file() {
-    if (current_file == nullptr) return false;
+int close_unfinished_current_file(bool& kept_beside) {
+    kept_beside = false;
+    if (current_file == nullptr) return 0;
     std::string kept;
-    close_unfinished_text_file(current_file, &kept);
+    int status = close_unfinished_text_file(current_file, &kept);
     current_file = nullptr;
-    return name_kept_file(kept);
+    kept_beside = name_kept_file(kept);
+    return status;
 }
 
 }  // namespace peltra

@@ -2,6 +2,8 @@
 // status lines, the abort key, output into the port window and the closing of the file.
 #pragma once
 
+#include <string>
+
 namespace peltra {
 
 // The transfer's title on row 2: blanks in bright white on black from column, then the title.
@@ -31,9 +33,14 @@ bool report_read_error();
 // what was written.
 int close_current_file();
 
-// Closes current_file after a failure that is not the file's (a time-out): a file that was
-// to replace an existing one stays beside it, the old one untouched. True when such a file
-// was kept; selected_file_name then names it.
-bool close_unfinished_current_file();
+// The name of the file kept beside the one it was to replace at the last close of
+// current_file, whole; empty when none was.
+const std::string& kept_file_name();
+
+// Closes current_file when what it holds is not to take an old file's place (a time-out, an
+// abort, a dump with bad records): a file that was to replace an existing one stays beside
+// it, the old one untouched. kept_beside tells whether such a file was kept;
+// selected_file_name then names it. 0 when everything written reached the file.
+int close_unfinished_current_file(bool& kept_beside);
 
 }  // namespace peltra

@@ -5,7 +5,7 @@
 namespace peltra {
 
 time_t current_time() {
-    return host().calendar_seconds();
+    return static_cast<time_t>(host().monotonic_us() / 1'000'000);
 }
 
 double seconds_between(time_t end, time_t start) {

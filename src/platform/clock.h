@@ -1,10 +1,13 @@
-// The calendar clock in whole seconds, and the pauses of the program.
+// The seconds clock of the time-outs, and the pauses of the program.
 #pragma once
 
 #include <ctime>
 
 namespace peltra {
 
+// Whole seconds of the host's monotonic clock. A time-out compares whole seconds as it did
+// on the calendar clock (a limit of N ends more than N-1 and at most N seconds after the
+// start reading), but on a clock that no one steps.
 time_t current_time();
 // Elapsed seconds from start to end as a floating-point value.
 double seconds_between(time_t end, time_t start);

@@ -48,9 +48,9 @@ class Host {
   public:
     virtual ~Host() = default;
 
-    // Calendar time in whole seconds; never goes back while the program runs.
-    virtual time_t calendar_seconds() = 0;
-    // A monotonic clock in microseconds, for throttling and pauses.
+    // A monotonic clock in microseconds: the clock of every time-out, throttle and pause.
+    // Unlike the calendar clock, no one steps it (NTP, the user, a resume from suspend),
+    // so a step can neither hang a wait nor cut it short.
     virtual uint64_t monotonic_us() = 0;
 
     // Opens COM port 1 or 2. On failure returns null and sets status non-zero.

@@ -8,12 +8,8 @@
 
 namespace peltra {
 
-time_t MachineHost::calendar_seconds() {
-    return time(nullptr);
-}
-
 uint64_t MachineHost::monotonic_us() {
-    return clock_us(CLOCK_MONOTONIC);
+    return system_clock_us(CLOCK_MONOTONIC);
 }
 
 std::unique_ptr<SerialLine> MachineHost::open_serial(int port, int& status) {
@@ -34,16 +30,19 @@ void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
     if (poll(&watched, 1, max_ms) > 0) device->note_poll_events(watched.revents);
 }
 
+uint64_t MachineHost::system_clock_us(clockid_t clock) {
+    return clock_us(clock);
+}
+
 uint64_t clock_us(clockid_t clock) {
     timespec now;
     clock_gettime(clock, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
-int wait_within_second_ms(int max_ms) {
-    timespec wall;
-    clock_gettime(CLOCK_REALTIME, &wall);
-    return std::min(max_ms, static_cast<int>((999'999'999 - wall.tv_nsec) / 1'000'000) + 1);
+int MachineHost::wait_within_second_ms(int max_ms) {
+    uint64_t into_second_us = monotonic_us() % 1'000'000;
+    return std::min(max_ms, static_cast<int>((999'999 - into_second_us) / 1000) + 1);
 }
 
 }  // namespace peltra

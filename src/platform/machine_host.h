@@ -14,19 +14,22 @@ namespace peltra {
 
 class MachineHost : public Host {
   public:
-    time_t calendar_seconds() override;
     uint64_t monotonic_us() override;
     std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     // Blocks on the line alone until it may take a byte, has one, or max_ms pass.
     void wait_for_room(SerialLine& line, int max_ms) override;
+
+    // max_ms, shortened so that a wait ends just after the monotonic clock's next second:
+    // a time-out counted in whole seconds then ends on time.
+    int wait_within_second_ms(int max_ms);
+
+  protected:
+    // Microseconds on one of the system's clocks; a test puts clocks of its own here.
+    virtual uint64_t system_clock_us(clockid_t clock);
 };
 
 // Microseconds on one of the system's clocks.
 uint64_t clock_us(clockid_t clock);
-
-// max_ms, shortened so that a wait ends just after the calendar clock's next second: a
-// time-out counted in whole seconds then ends on time.
-int wait_within_second_ms(int max_ms);
 
 // Sleeps us microseconds; a signal that cuts the sleep short calls interrupted() (which may
 // end the program) and the sleep goes on for what is left.

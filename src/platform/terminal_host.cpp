@@ -89,7 +89,7 @@ bool TerminalHost::keys_pending() {
     return keys_seen_ > 0;
 }
 
-// The wait ends in time to let a held ESC out as the Esc key, and just after the calendar
+// The wait ends in time to let a held ESC out as the Esc key, and just after the monotonic
 // clock's next second, so time-outs counted in whole seconds end on time.
 int TerminalHost::wait_limit_ms(int max_ms) {
     max_ms = wait_within_second_ms(max_ms);

@@ -11,8 +11,6 @@
 #include <new>
 #include <string>
 
-#include "platform/dos_names.h"
-
 namespace peltra {
 
 namespace {
@@ -78,10 +76,9 @@ struct TextFile {
     int fd = -1;                    // writing
     std::string* memory = nullptr;  // writing into memory in place of fd
     // OpenMode::replace: the file this one takes the place of (symbolic links followed),
-    // where the bytes go until then, and that name as the user would type it.
+    // and where the bytes go until then.
     std::string replaces;
     std::string written_path;
-    std::string kept_name;
     char* pending = own_buffer;
     size_t pending_size = sizeof own_buffer;
     volatile size_t pending_count = 0;
@@ -139,28 +136,41 @@ TextFile* open_for_writing(const std::string& path, OpenMode mode) {
     return file_writing_to(fd);
 }
 
-// The new file is made beside the name the user gave, never over an existing one, with the
-// old file's permissions. A file the user may not write to is refused as it was before.
-TextFile* open_replacement(const std::string& path, const char* name) {
-    struct stat old;
-    if (stat(path.c_str(), &old) != 0) return open_for_writing(path, OpenMode::write);
+bool is_symlink(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The file a path names once symbolic links are followed; empty when there is none.
+std::string real_path(const std::string& path) {
     char* real = realpath(path.c_str(), nullptr);
-    bool usable = real != nullptr && S_ISREG(old.st_mode) && access(real, W_OK) == 0;
     std::string target = real != nullptr ? real : "";
     free(real);
-    if (!usable) return nullptr;
+    return target;
+}
+
+// The new file is made beside the file to replace (the one a link points to), never over
+// an existing one, with the old file's permissions. A file the user may not write to is
+// refused as it was before.
+TextFile* open_replacement(const std::string& path) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0) return open_for_writing(path, OpenMode::write);
+    std::string target = real_path(path);
+    if (target.empty() || !S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) {
+        return nullptr;
+    }
+    const std::string& beside = is_symlink(path) ? target : path;
     constexpr int last_number = 99;
     for (int number = 1; number <= last_number; ++number) {
-        std::string suffix = ".part" + (number == 1 ? "" : std::to_string(number));
-        int fd = open((path + suffix).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+        std::string part = beside + ".part" + (number == 1 ? "" : std::to_string(number));
+        int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
                       old.st_mode & 0777);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd >= 0) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
         TextFile* file = file_writing_to(fd);
         if (file != nullptr) {
             file->replaces = target;
-            file->written_path = path + suffix;
-            file->kept_name = name + suffix;
+            file->written_path = part;
         }
         return file;
     }
@@ -200,7 +210,7 @@ bool settle_replacement(const TextFile& file, bool finished, bool empty, std::st
         unlink(file.written_path.c_str());
         return true;
     }
-    if (kept_as != nullptr) *kept_as = file.kept_name;
+    if (kept_as != nullptr) *kept_as = file.written_path;
     return !complete;
 }
 
@@ -232,12 +242,12 @@ int close_file(TextFile* file, bool finished, std::string* kept_as) {
 TextFile* open_text_file(const char* name, OpenMode mode) {
     std::atomic<TextFile*>* slot = free_slot();
     if (slot == nullptr) return nullptr;
-    std::string path = resolve_dos_name(name, NameKind::file);
+    std::string path = name;
     TextFile* file;
     if (mode == OpenMode::read) {
         file = open_for_reading(path);
     } else if (mode == OpenMode::replace) {
-        file = open_replacement(path, name);
+        file = open_replacement(path);
     } else {
         file = open_for_writing(path, mode);
     }
@@ -257,14 +267,19 @@ TextFile* open_memory_text_file(std::string& contents) {
 }
 
 EntryKind text_file_kind(const char* name) {
-    return kind_of(resolve_dos_name(name, NameKind::file));
+    return kind_of(name);
 }
 
 bool folder_writable(const char* name) {
-    std::string path = resolve_dos_name(name, NameKind::file);
+    std::string path = is_symlink(name) ? real_path(name) : "";
+    if (path.empty()) path = name;
     size_t slash = path.find_last_of('/');
     std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool file_writable(const char* name) {
+    return access(name, W_OK) == 0;
 }
 
 int close_text_file(TextFile* file, std::string* kept_as) {
@@ -331,8 +346,8 @@ bool file_read_failed(const TextFile* file) {
 
 long tell_file(TextFile* file) {
     if (file->stream != nullptr) return ftell(file->stream);
-    off_t stored = file->memory ? static_cast<off_t>(file->memory->size())
-                                : lseek(file->fd, 0, SEEK_CUR);
+    off_t stored =
+        file->memory ? static_cast<off_t>(file->memory->size()) : lseek(file->fd, 0, SEEK_CUR);
     return static_cast<long>(stored) + static_cast<long>(file->pending_count);
 }
 

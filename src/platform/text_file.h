@@ -5,9 +5,9 @@
 // Ctrl-Z that stands as the very last byte of the file. Positions (tell/seek) are raw byte
 // offsets, so a position told before a read can be sought back to.
 //
-// Names are resolved as DOS resolved them: as typed against the current directory; when
-// that name does not exist, a unique case-insensitive match of its last component in that
-// directory is used. A name starting with '/' is a full path.
+// A name is a path, opened exactly as given (relative to the current directory): never
+// another file whose name differs in case. The menu's prompts resolve typed names the DOS
+// way first (dos_names.h).
 //
 // Only regular files are data files (a symbolic link counts as what it points to). A FIFO
 // would hold the open until another program came to its other end, and a device such as
@@ -24,8 +24,10 @@ struct TextFile;
 
 // replace: the named file is not touched until the writing is done. The bytes go to a new
 // file beside it, named as it is with ".part" added (".part2" to ".part99" when that name is
-// taken), which takes its place when closed with every byte written. A file that does not
-// exist is simply created, as with write.
+// taken), which takes its place when closed with every byte written, and which has its
+// permissions. A symbolic link is followed: the new file is made beside the file it points
+// to, so that taking its place is a rename within one file system, and the link stays a
+// link. A file that does not exist is simply created, as with write.
 enum class OpenMode { read, write, append, replace };
 
 // Null when the file cannot be opened in that mode, is not a regular file, or eight files
@@ -38,17 +40,22 @@ TextFile* open_text_file(const char* name, OpenMode mode);
 TextFile* open_memory_text_file(std::string& contents);
 
 enum class EntryKind { absent, regular_file, other };
-// What name (resolved as above) names, readable or not: the test that must come before
-// emptying a file the user has not agreed to lose.
+// What name names, readable or not: the test that must come before emptying a file the
+// user has not agreed to lose.
 EntryKind text_file_kind(const char* name);
-// True when a file of that name could be made: its folder exists and may be written.
+// True when a file of that name could be made: its folder (that of the file a symbolic link
+// points to) exists and may be written.
 bool folder_writable(const char* name);
+// True when an existing file of that name may be written, and so replaced.
+bool file_writable(const char* name);
 
 // Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
 // when a write or the close failed. The file is freed either way. A file opened with
 // OpenMode::replace then takes the place of the file it replaces; when it cannot (a write
 // failed), it stays beside it, and kept_as (when given) gets its name as the user would type
-// it: the name given to open_text_file and the suffix. Otherwise kept_as is emptied.
+// it: the name given to open_text_file and the suffix (the path of the file a symbolic
+// link points to, and the suffix, when the name is such a link). Otherwise kept_as is
+// emptied.
 int close_text_file(TextFile* file, std::string* kept_as = nullptr);
 // As close_text_file, after a failure that is not the file's: a file opened with
 // OpenMode::replace never takes the place of the one it replaces. It stays beside it

@@ -46,12 +46,15 @@ TransferEnd receive_listing() {
 
 }  // namespace
 
-TransferEnd upload_listing(int16_t selected_button, const char* entry) {
+TransferEnd upload_listing(int16_t selected_button, const char* entry, bool* fell_silent) {
     if (!request_listing(selected_button, entry)) return TransferEnd::timed_out;
     capture_on = true;
     screen_echo_off = false;
     TransferEnd end = receive_listing();
-    if (end == TransferEnd::aborted) stop_sequence(stop_pause);
+    if (end == TransferEnd::aborted) {
+        bool silent = stop_sequence(stop_pause);
+        if (fell_silent != nullptr) *fell_silent = silent;
+    }
     return end;
 }
 

@@ -11,8 +11,9 @@ namespace peltra {
 
 // The request (ESC 'M' CR for all buttons, ESC 'B', the entry, '?' and CR for one), then
 // the listing into current_file with capture_on set, until the first 'k' and the LF after
-// it. F10 aborts it: spaces are then sent until the device falls silent. capture_on is left
-// set and current_file open (unless a time-out closed it) for the caller to end.
-TransferEnd upload_listing(int16_t selected_button, const char* entry);
+// it. F10 aborts it: spaces are then sent until the device falls silent, and fell_silent
+// (when given) is set false when it never did. capture_on is left set and current_file open
+// (unless a time-out closed it) for the caller to end.
+TransferEnd upload_listing(int16_t selected_button, const char* entry, bool* fell_silent = nullptr);
 
 }  // namespace peltra

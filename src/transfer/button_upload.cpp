@@ -1,3 +1,5 @@
+#include <string>
+
 #include "files/transfer_file.h"
 #include "frame/frame.h"
 #include "frame/program_state.h"
@@ -24,11 +26,16 @@ void finish_listing() {
     enter_terminal_after_transfer(false);
 }
 
-// The device has fallen silent; the file keeps what had come before.
-void abort_listing() {
+// The device has fallen silent, or the stop sequence gave up on it; the file keeps what had
+// come before.
+void abort_listing(bool fell_silent) {
     blank_cells(24, 0, screen_columns);
     capture_on = false;
-    show_upload_result(close_upload_file(), "Text Upload Aborted by User");
+    bool part_kept;
+    bool written = close_unfinished_upload_file(part_kept);
+    std::string message = "Text Upload Aborted by User";
+    if (!fell_silent) message += still_sending_note;
+    show_upload_result(written, message.c_str(), part_kept);
     write_window_bytes("\r\n\nOk\r\n");
     enter_terminal_after_transfer(false);
 }
@@ -49,12 +56,13 @@ void upload_buttons() {
     show_port_window();
     blank_cells(24, 0, screen_columns);
     show_transfer_status("UpLoading to : ");
-    switch (upload_listing(selected_button, entry)) {
+    bool fell_silent = true;
+    switch (upload_listing(selected_button, entry, &fell_silent)) {
         case TransferEnd::complete:
             finish_listing();
             break;
         case TransferEnd::aborted:
-            abort_listing();
+            abort_listing(fell_silent);
             break;
         case TransferEnd::timed_out:
         case TransferEnd::refused:  // an upload sends nothing the device could refuse

@@ -122,14 +122,16 @@ TransferEnd upload_dump(DumpProgress& progress) {
         case TransferEnd::complete:
             store_reply(end_of_file_mark);
             capture_on = false;
-            progress.written = close_upload_file();
+            progress.written = progress.bad_records == 0
+                                   ? close_upload_file()
+                                   : close_unfinished_upload_file(progress.part_kept);
             break;
         case TransferEnd::aborted:
             // The file is closed at once with what it had received; then spaces until the
             // device falls silent.
-            progress.written = close_upload_file();
+            progress.written = close_unfinished_upload_file(progress.part_kept);
             capture_on = false;
-            stop_sequence(stop_pause);
+            progress.fell_silent = stop_sequence(stop_pause);
             break;
         case TransferEnd::timed_out:
         case TransferEnd::refused:  // an upload sends nothing the device could refuse

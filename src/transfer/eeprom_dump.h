@@ -26,12 +26,18 @@ struct DumpProgress {
     unsigned enough_bytes = 0;
     // After the end: true when every byte stored reached the file.
     bool written = false;
+    // After the end: the file was to replace an existing one and, not being a whole good
+    // dump, stays beside it (selected_file_name names it); the old file is untouched.
+    bool part_kept = false;
+    // After an abort: false when the device was still sending as the stop sequence gave up.
+    bool fell_silent = true;
 };
 
 // ESC 'E', CR, the four header lines and the space, then the records up to the end record
 // (completion: a Ctrl-Z added) or an abort by F10 (the file closed at once, then spaces
 // until the device falls silent). Either way current_file is closed on return, with
-// progress.written telling whether it holds everything, and capture_on is clear. After a
+// progress.written telling whether it holds everything, and capture_on is clear. Only a
+// complete dump without bad records takes the place of a file it was to replace. After a
 // time-out, already handled, the file has been closed with what it had.
 TransferEnd upload_dump(DumpProgress& progress);
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <string>
 
 #include "files/transfer_file.h"
 #include "frame/frame.h"
@@ -30,26 +31,32 @@ void hand_over_to_terminal() {
     enter_terminal_after_transfer(true);
 }
 
-// A dump with any bad record is never called complete.
+// A dump with any bad record is never called complete, nor takes the place of the file it
+// was to replace: row 23 then leaves room to name where it was kept.
 void finish_dump(const DumpProgress& progress) {
     char message[96];
+    const char* records = progress.bad_records == 1 ? "" : "s";
     if (progress.bad_records == 0) {
         std::snprintf(message, sizeof message, "UpLoad Complete  -  %u  Bytes Written",
                       progress.bytes_written);
+    } else if (progress.part_kept) {
+        std::snprintf(message, sizeof message, "UpLoad Finished  -  %u  Bad Record%s",
+                      progress.bad_records, records);
     } else {
         std::snprintf(message, sizeof message,
                       "UpLoad Finished  -  %u  Good Bytes  -  %u  Bad Record%s Kept As Received",
-                      progress.bytes_written, progress.bad_records,
-                      progress.bad_records == 1 ? "" : "s");
+                      progress.bytes_written, progress.bad_records, records);
     }
-    show_upload_result(progress.written, message);
+    show_upload_result(progress.written, message, progress.part_kept);
     hand_over_to_terminal();
 }
 
 // The device has fallen silent; the file keeps what had come before the abort.
 void abort_dump(const DumpProgress& progress) {
     blank_cells(24, 0, screen_columns);
-    show_upload_result(progress.written, "EEPROM Upload Aborted by User");
+    std::string message = "EEPROM Upload Aborted by User";
+    if (!progress.fell_silent) message += still_sending_note;
+    show_upload_result(progress.written, message.c_str(), progress.part_kept);
     write_window_bytes("\r\n\n");
     screen_echo_off = false;
     hand_over_to_terminal();

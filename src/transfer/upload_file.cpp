@@ -40,10 +40,19 @@ bool close_upload_file() {
     return close_current_file() == 0 && !failed;
 }
 
-void show_upload_result(bool written, const char* message) {
+bool close_unfinished_upload_file(bool& part_kept) {
+    bool failed = current_file != nullptr && file_write_failed(current_file);
+    return close_unfinished_current_file(part_kept) == 0 && !failed;
+}
+
+void show_upload_result(bool written, const char* message, bool part_kept) {
     blank_cells(23, 0, screen_columns);
     if (written) {
         write_at(23, message_column, "%s", message);
+        if (!part_kept) return;
+        int row, column;
+        get_cursor(row, column);
+        write_fitted(row, column, "  -  Part Kept in \"", selected_file_name, "\"");
     } else {
         write_fitted(23, message_column, "Write Error - \"", selected_file_name,
                      "\" is Incomplete");

@@ -21,9 +21,18 @@ bool store_until_line_feed(int16_t limit_seconds, bool keep_cr, std::string* lin
 // Closes current_file; true when every byte stored reached it. A full disk, a removed
 // medium or an error at close gives false.
 bool close_upload_file();
+// As close_upload_file, for a file that is not the whole of what was asked for (an abort,
+// a dump with bad records): one that was to replace an existing file does not; it stays
+// beside it (part_kept), named in selected_file_name, and the old file keeps its place.
+bool close_unfinished_upload_file(bool& part_kept);
 
-// Row 23 blanked, then from column 1 the closing message when written, else a one-line
-// write error naming the file, so that an incomplete file is never reported as complete.
-void show_upload_result(bool written, const char* message);
+// Row 23 blanked, then from column 1 the closing message when written, followed by where
+// the part is when one was kept beside the file it was to replace; else a one-line write
+// error naming the file, so that an incomplete file is never reported as complete.
+void show_upload_result(bool written, const char* message, bool part_kept = false);
+
+// What the closing message of an abort adds when the device was still sending when the
+// stop sequence gave up.
+inline constexpr const char* still_sending_note = "  -  Corvane Did Not Fall Silent";
 
 }  // namespace peltra

@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "cli/transfer_commands.h"
+#include "cli/command_line.h"
 #include "platform/serial_device.h"
 #include "support/device_far_end.h"
 #include "support/port_fixture.h"
+#include "support/run_command.h"
 #include "support/temp_directory.h"
 #include "support/upload_session.h"
 #include "transfer/transfers.h"
@@ -39,16 +40,7 @@ struct CommandWireTest : ::testing::Test {
     std::string sent_by_command(std::vector<std::string> words, DeviceFarEnd& model, int& status) {
         FakeHost host;
         host.port(1).far_end = &model;
-        words.insert(words.begin(), "peltra");
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        CommandLine line;
-        std::string error;
-        EXPECT_TRUE(parse_command_line(static_cast<int>(argv.size()), argv.data(), line, error));
-        ProgressLine progress([](const std::string&) {}, false);
-        CommandSession session{[] { return 0; }, progress};
-        status = run_transfer_command(line, session);
+        status = testing::run_command(std::move(words));
         return host.port(1).sent;
     }
 

@@ -90,6 +90,7 @@ TEST_F(FilePromptTest, SourceDrawsItsRowsAndEchoesTheNameAfterTheQuestion) {
     EXPECT_EQ(text_at(22, 0, 80), std::string(80, ' ')) << "the message goes with the next key";
 }
 
+// The name kept for the screen and the messages is the file's as found on the disk.
 TEST_F(FilePromptTest, SourceOpensTheNameAsTypedElseWithTheDefaultExtension) {
     struct Case {
         std::vector<std::string> files;
@@ -98,10 +99,12 @@ TEST_F(FilePromptTest, SourceOpensTheNameAsTypedElseWithTheDefaultExtension) {
     const std::vector<Case> cases = {
         {{"DATA", "DATA.CVX"}, "DATA", "DATA", "from DATA"},
         {{"DATA.CVX"}, "DATA", "DATA.CVX", "from DATA.CVX"},
-        {{"data.cvx"}, "DATA", "DATA.CVX", "from data.cvx"},
+        {{"data.cvx"}, "DATA", "data.cvx", "from data.cvx"},
+        {{"DEMO.CVX"}, "demo", "DEMO.CVX", "from DEMO.CVX"},
         {{"DATA.CVE", "DATA.CVX"}, "DATA.CVE", "DATA.CVE", "from DATA.CVE"},
         // café: typed, é is the CP437 byte 0x82; on the disk the name is UTF-8
-        {{"caf\xC3\xA9.cvx"}, "caf\x82", "caf\x82.CVX", "from caf\xC3\xA9.cvx"},
+        {{"caf\xC3\xA9.cvx"}, "caf\x82", "caf\x82.cvx", "from caf\xC3\xA9.cvx"},
+        {{"CAF\xC3\xA9.CVX"}, "caf\x82", "CAF\x82.CVX", "from CAF\xC3\xA9.CVX"},
     };
     for (const Case& c : cases) {
         TempDirectory each;
@@ -358,8 +361,8 @@ TEST_F(FilePromptTest, DestinationAnswersAppendOverwriteOrReselect) {
         TextFile* file = destination_file_prompt();
         std::string key = ::testing::PrintToString(c.answer.character) + "/" +
                           ::testing::PrintToString(c.answer.scan_code);
-        EXPECT_STREQ(selected_file_name, "log.CVX") << key;
-        EXPECT_EQ(noted.row(0, 22), "        \"log.CVX\"  Already Exists") << key;
+        EXPECT_STREQ(selected_file_name, "LOG.CVX") << key;  // as found
+        EXPECT_EQ(noted.row(0, 22), "        \"LOG.CVX\"  Already Exists") << key;
         if (c.stored == old) {
             EXPECT_EQ(file, nullptr) << key;
             EXPECT_EQ(noted.row(1, 22), "") << key;

@@ -78,7 +78,7 @@ std::string file_contents(const std::string& path) {
 
 struct LimitCase {
     int16_t limit;
-    uint64_t start_in_second_us;  // where inside a second of the calendar clock it reads the clock
+    uint64_t start_in_second_us;  // where inside a second of the clock it reads the clock
 };
 
 class WaitReplyLimit : public PacingTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -264,7 +264,7 @@ TEST_F(PacingTest, StopSequenceOnASilentLineSendsOneSpaceAndPausesInRealTime) {
     for (unsigned count : {1000u, 5000u}) {
         host.port(1).sent.clear();
         uint64_t before = host.now();
-        stop_sequence(count);
+        EXPECT_TRUE(stop_sequence(count));
         EXPECT_EQ(sent(), " ");
         EXPECT_EQ(host.now() - before, count * 20u);  // 20 ms and 100 ms
     }
@@ -280,7 +280,7 @@ TEST_F(PacingTest, StopSequenceEndsOnceADeviceStopsSending) {
             self.send_at(now + 2083 * static_cast<uint64_t>(i), "L");
     };
     uint64_t start = host.now();
-    stop_sequence(1000);
+    EXPECT_TRUE(stop_sequence(1000));
     EXPECT_GE(sent().size(), 4u);  // every burst met by another space
     EXPECT_EQ(sent(), std::string(sent().size(), ' '));
     // The last burst ends about 70 ms after the first space; one silent pause then ends it.
@@ -289,15 +289,20 @@ TEST_F(PacingTest, StopSequenceEndsOnceADeviceStopsSending) {
     EXPECT_EQ(text_at(window_top, window_left, 5), "     ");  // discarded, never shown
 }
 
+// Counted as a time-out is: more than 9 and at most 10 seconds, and one more pause.
 TEST_F(PacingTest, StopSequenceGivesUpOnALineThatNeverFallsSilent) {
-    for (uint64_t t = 0; t < 20 * second; t += 2083)
-        device.send_at(t, "~");
-    uint64_t start = host.now();
-    stop_sequence(1000);
-    double elapsed = static_cast<double>(host.now() - start) / second;
-    EXPECT_GT(elapsed, 4.0);
-    EXPECT_LE(elapsed, 5.02);
-    EXPECT_GT(sent().size(), 100u);
+    for (uint64_t start : {40 * second + 1, 100 * second + 999'999}) {
+        host.set_time(start);
+        for (uint64_t t = start; t < start + 30 * second; t += 2083)
+            device.send_at(t, "~");
+        EXPECT_FALSE(stop_sequence(1000));
+        double elapsed = static_cast<double>(host.now() - start) / second;
+        EXPECT_GT(elapsed, 9.0);
+        EXPECT_LE(elapsed, 10.02);
+        EXPECT_GT(sent().size(), 400u);
+        EXPECT_EQ(sent(), std::string(sent().size(), ' '));
+        host.port(1).sent.clear();
+    }
 }
 
 // ---- show_file_path

@@ -266,7 +266,7 @@ TEST_F(TextFileTest, OnlyRegularFilesOpenAndNoOpenWaits) {
         EXPECT_EQ(text_file_kind(name), EntryKind::other) << name;
     }
     alarm(0);
-    TextFile* file = open_text_file("TO-PLAIN.CVX", OpenMode::read);
+    TextFile* file = open_text_file("to-plain.cvx", OpenMode::read);
     ASSERT_NE(file, nullptr) << "a link to a regular file is that file";
     EXPECT_EQ(read_all(file), "plain\n");
     close_text_file(file);
@@ -279,7 +279,7 @@ TEST_F(TextFileTest, OnlyRegularFilesOpenAndNoOpenWaits) {
 TEST_F(TextFileTest, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
     write_file("Keep.CVE", "old\r\n");
     chmod("Keep.CVE", 0640);
-    TextFile* file = open_text_file("KEEP.CVE", OpenMode::replace);
+    TextFile* file = open_text_file("Keep.CVE", OpenMode::replace);
     ASSERT_NE(file, nullptr);
     for (char c : std::string("new\n"))
         write_char(file, static_cast<uint8_t>(c));
@@ -297,7 +297,9 @@ TEST_F(TextFileTest, ReplacingKeepsTheOldFileUntilTheNewOneIsComplete) {
 }
 
 // After a failure the old file stays and the new one is kept beside it under the next free
-// name; one that holds nothing is not kept. A link keeps pointing where it did.
+// name; one that holds nothing is not kept. Through a link, the new file is made beside the
+// file the link points to (a rename never crosses file systems) and named by its full path;
+// the link keeps pointing where it did.
 TEST_F(TextFileTest, AnUnfinishedReplacementStaysBesideTheOldFile) {
     struct Case {
         std::string written;
@@ -305,12 +307,13 @@ TEST_F(TextFileTest, AnUnfinishedReplacementStaysBesideTheOldFile) {
         std::string kept_as, kept_holds;
         int status;
     };
+    testing::make_directory("real");
+    const std::string part2 = (std::filesystem::canonical("real") / "OLD.CVE.part2").string();
     const std::vector<Case> cases = {
-        {"part\n", true, "link.cve.part2", "part\r\n", 0},
+        {"part\n", true, part2, "part\r\n", 0},
         {"", true, "", "", 0},
         {"done\n", false, "", "", 0},
     };
-    testing::make_directory("real");
     for (const Case& c : cases) {
         write_file("real/OLD.CVE", "old");
         write_file("real/OLD.CVE.part", "someone else's");
@@ -328,14 +331,33 @@ TEST_F(TextFileTest, AnUnfinishedReplacementStaysBesideTheOldFile) {
         EXPECT_EQ(kept, c.kept_as) << c.written;
         EXPECT_EQ(read_file("real/OLD.CVE"), c.unfinished ? "old" : "done\r\n");
         EXPECT_TRUE(std::filesystem::is_symlink("link.cve"));
-        EXPECT_EQ(testing::file_exists("link.cve.part2"), !c.kept_as.empty());
+        EXPECT_EQ(testing::file_exists("real/OLD.CVE.part2"), !c.kept_as.empty());
         if (!c.kept_as.empty()) {
             EXPECT_EQ(read_file(c.kept_as), c.kept_holds);
         }
+        EXPECT_FALSE(testing::file_exists("link.cve.part2"));
         EXPECT_EQ(read_file("link.cve.part"), "taken");
         EXPECT_EQ(read_file("real/OLD.CVE.part"), "someone else's");
-        std::filesystem::remove("link.cve.part2");
+        std::filesystem::remove("real/OLD.CVE.part2");
     }
+}
+
+// Whether a file may be replaced is asked of the file a link points to and of its folder.
+TEST_F(TextFileTest, WritableThroughLinksMeansTheFileLinkedTo) {
+    testing::make_directory("real");
+    write_file("real/OLD.CVE", "old");
+    std::filesystem::create_symlink("real/OLD.CVE", "link.cve");
+    EXPECT_TRUE(folder_writable("link.cve"));
+    EXPECT_TRUE(file_writable("link.cve"));
+    EXPECT_TRUE(folder_writable("NEW.CVE"));
+    EXPECT_FALSE(file_writable("NEW.CVE"));
+    EXPECT_FALSE(folder_writable("nowhere/NEW.CVE"));
+    if (geteuid() == 0) return;  // root writes every file and folder
+    chmod("real/OLD.CVE", 0444);
+    EXPECT_FALSE(file_writable("link.cve"));
+    chmod("real", 0555);
+    EXPECT_FALSE(folder_writable("link.cve"));
+    chmod("real", 0755);
 }
 
 // A write that fails leaves the old file as it was and names the part that was kept, even
@@ -415,21 +437,20 @@ TEST_F(TextFileTest, NamesResolveExactlyFirstThenByAUniqueCaseInsensitiveMatch) 
     }
 }
 
-TEST_F(TextFileTest, EveryOpenModeUsesTheResolvedName) {
+// A name is a path taken as given: a file of the same name in another case is never opened
+// in its place, by any mode (only the prompts resolve names the DOS way).
+TEST_F(TextFileTest, EveryOpenModeOpensExactlyTheNameGiven) {
     write_file("Data.CVX", "old\r\n\x1A");
-    TextFile* file = open_text_file("DATA.CVX", OpenMode::read);
+    EXPECT_EQ(open_text_file("DATA.CVX", OpenMode::read), nullptr);
+    EXPECT_EQ(text_file_kind("DATA.CVX"), EntryKind::absent);
+    EXPECT_EQ(write_all("DATA.CVX", OpenMode::append, "more\n"), "more\r\n");
+    EXPECT_EQ(write_all("data.cvx", OpenMode::write, "new\n"), "new\r\n");
+    EXPECT_EQ(write_all("dATA.cvx", OpenMode::replace, "other\n"), "other\r\n");
+    EXPECT_EQ(read_file("Data.CVX"), "old\r\n\x1A");
+    TextFile* file = open_text_file("Data.CVX", OpenMode::read);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(read_all(file), "old\n");
     close_text_file(file);
-    write_all("DATA.CVX", OpenMode::append, "more\n");
-    EXPECT_EQ(read_file("Data.CVX"), "old\r\nmore\r\n");
-    write_all("data.cvx", OpenMode::write, "new\n");
-    EXPECT_EQ(read_file("Data.CVX"), "new\r\n");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"Data.CVX"}) << "no second file in another case";
 }
 
 }  // namespace

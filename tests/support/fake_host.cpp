@@ -123,10 +123,6 @@ void FakeHost::press_when_shown(const std::string& text, BiosKey key) {
     press_when([text] { return screen_shows(text); }, key);
 }
 
-time_t FakeHost::calendar_seconds() {
-    return epoch + static_cast<time_t>(now_us_ / 1'000'000);
-}
-
 std::unique_ptr<SerialLine> FakeHost::open_serial(int number, int& status) {
     FakePort& p = port(number);
     ++p.open_tries;
@@ -182,7 +178,7 @@ void FakeHost::wait_for_input(SerialLine*, int max_ms) {
     pending_looks_without_wait_ = 0;
     auto next = next_device_output();
     if (next && *next <= now_us_) return;
-    // Like the real host, a wait ends just after the calendar clock's next second.
+    // Like the real host, a wait ends just after the clock's next second.
     uint64_t next_second = (now_us_ / 1'000'000 + 1) * 1'000'000;
     uint64_t until = std::min(now_us_ + static_cast<uint64_t>(max_ms) * 1000, next_second);
     if (next && *next < until) {

@@ -102,9 +102,9 @@ class FakeHost : public Host {
     }
 
     uint64_t now() const { return now_us_; }
-    // Moves the virtual clock; epoch_fraction_us sets where inside a second the run starts.
+    // Moves the virtual clock (the host's monotonic clock), also to where inside a second a
+    // run starts.
     void set_time(uint64_t us) { now_us_ = us; }
-    static constexpr time_t epoch = 1'800'000'000;
 
     std::vector<Tone> tones;
     int bells = 0;
@@ -112,7 +112,6 @@ class FakeHost : public Host {
     uint64_t stall_limit_us = 600'000'000;
 
     // Host
-    time_t calendar_seconds() override;
     uint64_t monotonic_us() override { return now_us_; }
     std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
     bool poll_key(BiosKey& key) override;

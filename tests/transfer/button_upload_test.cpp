@@ -237,6 +237,24 @@ TEST_F(ScriptedButtonUpload, OverwriteKeepsTheOldFileUnlessTheUploadCompletes) {
     }
 }
 
+// F10 during an Overwrite: the old file stays, and what came is kept beside it.
+TEST_F(ScriptedButtonUpload, AnAbortedOverwriteKeepsTheOldFile) {
+    write_file("OLD.CVX", "old");
+    device.after_cr['M'] = "BTN 0:\r\nA\r\n" + std::string(2000, 'N');
+    host.type("\rOLD\r");
+    host.press_when_shown("Already Exists", ordinary_key('o'));
+    host.press_when_shown("NNNN", f10);
+    ScreenShot aborted;
+    press_after_transfer(host, f10, &aborted);
+    upload_buttons();
+
+    EXPECT_EQ(aborted.row(23),
+              message_row("Text Upload Aborted by User  -  Part Kept in \"OLD.CVX.part\""));
+    EXPECT_EQ(read_file("OLD.CVX"), "old");
+    EXPECT_EQ(read_file("OLD.CVX.part").substr(0, 15), "\r\nBTN 0:\r\nA\r\nNN");
+    EXPECT_EQ(host.keys_left(), 0u);
+}
+
 // A file that takes nothing (past the file-size limit, as on a full disk). A long name is
 // shortened at its front so that the message stays on its row.
 struct FullDisk {

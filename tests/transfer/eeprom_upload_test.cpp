@@ -187,6 +187,66 @@ TEST_F(ScriptedEepromUpload, OverwriteThatTimesOutKeepsTheOldFile) {
     EXPECT_EQ(host.keys_left(), 0u);
 }
 
+// An Overwrite that does not end in a whole good dump (F10, a damaged record) leaves the
+// last good backup as it was; what came is kept beside it, named on row 23.
+TEST_F(ScriptedEepromUpload, OverwriteNotEndingInAGoodDumpKeepsTheOldFile) {
+    std::string old = lines(image_records(counting_image()), "\r\n") + end_record + "\r\n\x1a";
+    std::vector<std::string> records = image_records(std::vector<uint8_t>(64, 0x55));
+    std::string damaged = records[1];
+    damaged[9] = damaged[9] == '0' ? '1' : '0';
+    struct Case {
+        std::string dump;
+        bool abort;
+        std::string kept, message;
+    };
+    const std::vector<Case> cases = {
+        {lines(records, "\r\n") + std::string(40000, 'N'), true, records[0] + "\r\n" + records[1],
+         "EEPROM Upload Aborted by User  -  Part Kept in \"KEEP.CVE.part\""},
+        {records[0] + "\r\n" + damaged + "\r\n" + end_record + "\r\n", false,
+         records[0] + "\r\n" + damaged + "\r\n" + end_record + "\r\n\x1a",
+         "UpLoad Finished  -  1  Bad Record  -  Part Kept in \"KEEP.CVE.part\""},
+    };
+    for (const Case& c : cases) {
+        testing::write_file("KEEP.CVE", old);
+        std::filesystem::remove("KEEP.CVE.part");
+        device.dump = c.dump;
+        type_file_name("KEEP");
+        host.press_when_shown("Already Exists", ordinary_key('O'));
+        if (c.abort) host.press_when([] { return text_at(24, 19, 3) == "64 "; }, f10);
+        leave_at_end();
+        upload_eeprom();
+
+        EXPECT_EQ(read_file("KEEP.CVE"), old);
+        std::string kept = read_file("KEEP.CVE.part");
+        EXPECT_EQ(c.abort ? kept.substr(0, c.kept.size()) : kept, c.kept) << c.message;
+        EXPECT_EQ(end_screen.row(23), message_row(c.message));
+    }
+}
+
+// A device that goes on sending after F10 is given up on after 10 seconds, and row 23 says
+// so.
+TEST_F(ScriptedEepromUpload, AbortOnALineThatNeverFallsSilentSaysSo) {
+    std::vector<std::string> records = image_records(std::vector<uint8_t>(64, 0x55));
+    device.dump = lines(records, "\r\n") + std::string(200'000, 'N');
+    type_file_name();
+    uint64_t aborted_at = 0;
+    host.press_when(
+        [&] {
+            aborted_at = host.now();
+            return text_at(24, 19, 3) == "64 ";
+        },
+        f10);
+    leave_at_end("Aborted");
+    upload_eeprom();
+
+    double stopping = static_cast<double>(host.now() - aborted_at) / 1'000'000;
+    EXPECT_GT(stopping, 9.0);
+    EXPECT_LT(stopping, 11.0);
+    EXPECT_EQ(end_screen.row(23), message_row("EEPROM Upload Aborted by User  -  Corvane Did "
+                                              "Not Fall Silent"));
+    EXPECT_EQ(read_file("OUT.CVE").substr(0, 10), records[0].substr(0, 10));
+}
+
 // The file takes a few buffers' worth and then refuses, as a full disk or the file-size
 // limit makes it.
 TEST_F(ScriptedEepromUpload, FailedWriteIsReportedNotCompleted) {
