@@ -26,13 +26,18 @@ struct DumpProgress {
     unsigned enough_bytes = 0;
     // After the end: true when every byte stored reached the file.
     bool written = false;
+    // The replies taken since the dump began, and whether they ran past what any dump can
+    // be (a line that never stops talking): the dump then ended as a time-out ends it.
+    uint64_t received = 0;
+    bool overlong = false;
 };
 
 // ESC 'E', CR, the four header lines and the space, then the records up to the end record
 // (completion: a Ctrl-Z added) or an abort by F10 (the file closed at once, then spaces
 // until the device falls silent). Either way current_file is closed on return, with
 // progress.written telling whether it holds everything, and capture_on is clear. After a
-// time-out, already handled, the file has been closed with what it had.
+// time-out, already handled, the file has been closed with what it had; so after a dump
+// longer than a 64 KiB EEPROM's (progress.overlong).
 TransferEnd upload_dump(DumpProgress& progress);
 
 }  // namespace peltra
