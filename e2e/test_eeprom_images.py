@@ -43,21 +43,21 @@ class EepromImageE2E(E2ETest):
                         "h.start_addr = {'EIP': 0}; h.write_hex_file('PYTHON.HEX')"],
                        cwd=self.folder, check=True)
         self.assertTrue(self.read_file("SREC.HEX").startswith(b":020000040000FA"))
-        for name, warning in [("SREC.HEX", "an extended linear address record is not sent"),
-                              ("OBJCOPY.HEX", None),
-                              ("PYTHON.HEX", "a start linear address record is not sent")]:
+        warnings = {
+            "SREC.HEX": "SREC.HEX:1:8: warning: an extended linear address record is not sent: "
+                        "its base is in the addresses sent\n",
+            "OBJCOPY.HEX": "",
+            "PYTHON.HEX": "PYTHON.HEX:1:8: warning: a start linear address record is not sent: "
+                          "an EEPROM image has no start address\n",
+        }
+        for name, warning in warnings.items():
             with self.subTest(name):
                 sim = self.corvane(name.split(".")[0])
                 status, out, err = self.command("download-eeprom", name, "--port", sim.link,
                                                 "--verify")
-                self.assertEqual(status, 0, err)
+                self.assertEqual((status, err), (0, warning))
                 self.assertEqual(out, f"download-eeprom: loaded 32768 bytes from {name} into "
                                       f"the device on {sim.link}; verified 32768 bytes\n")
-                if warning:
-                    self.assertEqual(err, f"{name}:1:8: warning: {warning}: "
-                                          f"{'its base is in the addresses sent' if 'base' in warning or 'extended' in warning else 'an EEPROM image has no start address'}\n")
-                else:
-                    self.assertEqual(err, "")
                 # What the device holds is the binary, record by record.
                 dump = self.device_eeprom(sim, name + ".CVE").split(b"\r\n")[:1024]
                 image = b"".join(bytes.fromhex(line[9:-2].decode()) for line in dump)

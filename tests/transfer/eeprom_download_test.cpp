@@ -15,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/windows.h"
 #include "support/download_scenario.h"
+#include "support/hex_records.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -151,24 +152,6 @@ TEST(EepromDownload, CountsUpToTheTotalInStepsOf32) {
     EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row("32768"));
 }
 
-// A record line of any type with its checksum.
-std::string typed_record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()),
-                                  static_cast<uint8_t>(address >> 8),
-                                  static_cast<uint8_t>(address & 0xFF), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    std::string line = ":";
-    char digits[3];
-    for (uint8_t b : bytes) {
-        sum = static_cast<uint8_t>(sum + b);
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        line += digits;
-    }
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(-sum));
-    return line + digits;
-}
-
 std::string lower(std::string text) {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -195,15 +178,17 @@ TEST(EepromDownload, WhatTheFileHolds) {
     };
     const Case cases[] = {
         {"16-byte records with a base of 0 and a start address, small letters, LF ends",
-         typed_record(4, 0, {0, 0}) + "\n" + lower(typed_record(0, 0, first)) + "\n" +
-             typed_record(0, 16, second) + "\n" + typed_record(5, 0, {0, 0, 0, 0}) + "\n" +
-             end_record + "\n",
+         testing::hex_record_line(4, 0, {0, 0}) + "\n" +
+             lower(testing::hex_record_line(0, 0, first)) + "\n" +
+             testing::hex_record_line(0, 16, second) + "\n" +
+             testing::hex_record_line(5, 0, {0, 0, 0, 0}) + "\n" + end_record + "\n",
          joined + "\r\n" + end_record + "\r\n",
          {"32"},
          "32"},
         {"CR LF in the file, a short last record",
-         data_record(0) + "\r\n" + typed_record(0, 32, first) + "\r\n" + end_record,
-         data_record(0) + "\r\n" + typed_record(0, 32, first) + "\r\n" + end_record + "\r\n",
+         data_record(0) + "\r\n" + testing::hex_record_line(0, 32, first) + "\r\n" + end_record,
+         data_record(0) + "\r\n" + testing::hex_record_line(0, 32, first) + "\r\n" + end_record +
+             "\r\n",
          {"32", "48"},
          "48"},
         {"nothing after the end record, an ESC command least of all",
@@ -247,7 +232,7 @@ TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
          data_record(0) + "\n" + data_record(32) + "\n" + damaged + "\n" + end_record + "\n",
          "Bad Record in Line 3 of"},
         {"srec_cat's base record for data past 64 KiB",
-         typed_record(4, 0, {0, 1}) + "\n" + data_record(0) + "\n" + end_record + "\n",
+         testing::hex_record_line(4, 0, {0, 1}) + "\n" + data_record(0) + "\n" + end_record + "\n",
          "Data Past 64 KiB in Line 2 of"},
         {"no end record", data_record(0) + "\n", "No End Record in"},
         // The program's own memory, whose first read fails.
@@ -403,23 +388,26 @@ TEST(EepromDownload, SilentDeviceAtEveryKindOfWait) {
         download_eeprom_file();
         check(run.s, c.last_sent, c.limit_seconds);
     }
-    {
-        SCOPED_TRACE("load command: only one line feed");
+    // Answers that stop short of the one awaited.
+    struct Short {
+        const char* what;
+        std::string ready_answer, end_answer;
+        size_t last_sent;
+    };
+    const Short shorts[] = {
+        {"load command: only one line feed", "\r\n", "\r\nOk\r\n", 2},
+        {"no \"Ok\" after the end record", "\r\n\r\n", "",
+         load_command.size() + data_record(0).size() + 2 + end_record.size() + 1},
+    };
+    for (const Short& c : shorts) {
+        SCOPED_TRACE(c.what);
         EepromRun run;
-        run.s.corvane.load_ready_answer = "\r\n";
+        run.s.corvane.load_ready_answer = c.ready_answer;
+        run.s.corvane.load_end_answer = c.end_answer;
         run.choose(file);
         run.s.press_when_settled(timeout_message, ordinary_key(' '));
         download_eeprom_file();
-        check(run.s, 2, 3);
-    }
-    {
-        SCOPED_TRACE("no \"Ok\" after the end record");
-        EepromRun run;
-        run.s.corvane.load_end_answer = "";
-        run.choose(file);
-        run.s.press_when_settled(timeout_message, ordinary_key(' '));
-        download_eeprom_file();
-        check(run.s, load_command.size() + data_record(0).size() + 2 + end_record.size() + 1, 3);
+        check(run.s, c.last_sent, 3);
     }
     {
         SCOPED_TRACE("after an abort");

@@ -8,26 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "support/hex_records.h"
+
 namespace peltra {
 namespace {
 
-// A record line of any type with its checksum, in capitals.
-std::string record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()),
-                                  static_cast<uint8_t>(address >> 8),
-                                  static_cast<uint8_t>(address & 0xFF), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    std::string line = ":";
-    char digits[3];
-    for (uint8_t b : bytes) {
-        sum = static_cast<uint8_t>(sum + b);
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        line += digits;
-    }
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(-sum));
-    return line + digits;
-}
+using testing::hex_record_line;
 
 std::vector<uint8_t> counting(size_t count, uint8_t from = 0) {
     std::vector<uint8_t> bytes;
@@ -37,7 +23,7 @@ std::vector<uint8_t> counting(size_t count, uint8_t from = 0) {
 }
 
 std::string data(uint16_t address, size_t count, uint8_t from = 0) {
-    return record(0x00, address, counting(count, from));
+    return hex_record_line(0x00, address, counting(count, from));
 }
 
 const std::string end = ":00000001FF";
@@ -98,22 +84,23 @@ TEST(EepromImageCheck, FaultyImagesGolden) {
          "IMAGE.CVE:1:10: error: too short for a record: it ends before its checksum\n"},
         {"the length against the line", ":0300000001025A\n" + end + "\n",
          "IMAGE.CVE:1:2: error: the length says 3 data bytes, the line holds 2\n"},
-        {"a record type past 05", record(0x06, 0, {}) + "\n" + end + "\n",
+        {"a record type past 05", hex_record_line(0x06, 0, {}) + "\n" + end + "\n",
          "IMAGE.CVE:1:8: error: record type 06 is not Intel HEX (00 to 05)\n"},
-        {"an end record with data", record(0x01, 0, {0xAA}) + "\n" + end + "\n",
+        {"an end record with data", hex_record_line(0x01, 0, {0xAA}) + "\n" + end + "\n",
          "IMAGE.CVE:1:2: error: a record of type 01 carries 0 data bytes, not 1\n"},
         {"a line longer than any record", too_long + "\n" + end + "\n",
          "IMAGE.CVE:1:522: error: the line is longer than any record can be\n"},
-        {"data past 64 KiB in the record", record(0x00, 0xFFFF, {1, 2}) + "\n" + end + "\n",
+        {"data past 64 KiB in the record",
+         hex_record_line(0x00, 0xFFFF, {1, 2}) + "\n" + end + "\n",
          "IMAGE.CVE:1:4: error: data past 64 KiB: 2 bytes from address 0xFFFF\n"},
         {"a non-zero linear base",
-         record(0x04, 0, {0x00, 0x01}) + "\n" + data(0, 4) + "\n" + end + "\n",
+         hex_record_line(0x04, 0, {0x00, 0x01}) + "\n" + data(0, 4) + "\n" + end + "\n",
          "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
          "the addresses sent\n"
          "IMAGE.CVE:2:4: error: data past 64 KiB: address 0x10000 (base 0x10000) and 4 bytes; "
          "the EEPROM ends at 0xFFFF\n"},
         {"a segment base that runs past 64 KiB",
-         record(0x02, 0, {0x0F, 0xFF}) + "\n" + data(0x0010, 4) + "\n" + end + "\n",
+         hex_record_line(0x02, 0, {0x0F, 0xFF}) + "\n" + data(0x0010, 4) + "\n" + end + "\n",
          "IMAGE.CVE:1:8: warning: an extended segment address record is not sent: its base is in "
          "the addresses sent\n"
          "IMAGE.CVE:2:4: error: data past 64 KiB: address 0x10000 (base 0x0FFF0) and 4 bytes; "
@@ -124,9 +111,10 @@ TEST(EepromImageCheck, FaultyImagesGolden) {
         {"an empty file", "",
          "IMAGE.CVE:1:1: error: no end record (:00000001FF): the device would wait for more\n"},
         {"records not sent and empty lines",
-         record(0x04, 0, {0, 0}) + "\n\n" + record(0x02, 0, {0, 0}) + "\n" +
-             record(0x03, 0, {0, 0, 0, 0}) + "\n" + record(0x05, 0, {0, 0, 0, 0}) + "\n" +
-             record(0x00, 0x10, {}) + "\n" + end + "\n",
+         hex_record_line(0x04, 0, {0, 0}) + "\n\n" + hex_record_line(0x02, 0, {0, 0}) + "\n" +
+             hex_record_line(0x03, 0, {0, 0, 0, 0}) + "\n" +
+             hex_record_line(0x05, 0, {0, 0, 0, 0}) + "\n" + hex_record_line(0x00, 0x10, {}) +
+             "\n" + end + "\n",
          "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
          "the addresses sent\n"
          "IMAGE.CVE:2:1: warning: an empty line is not sent\n"
@@ -210,8 +198,8 @@ TEST(EepromImageRecords, OtherToolsImagesInTheDevicesForm) {
              "\n",
          data(0x0000, 32) + "\n" + data(0x0020, 16, 32) + "\n" + end + "\n", 48},
         {"a base of 0 and a start address are not sent",
-         record(0x04, 0, {0, 0}) + "\n" + data(0x0000, 32) + "\n" + record(0x05, 0, {0, 0, 0, 0}) +
-             "\n" + end + "\n",
+         hex_record_line(0x04, 0, {0, 0}) + "\n" + data(0x0000, 32) + "\n" +
+             hex_record_line(0x05, 0, {0, 0, 0, 0}) + "\n" + end + "\n",
          data(0x0000, 32) + "\n" + end + "\n", 32},
         {"small letters and LF line ends", lower(data(0x0040, 32)) + "\n" + end + "\n",
          data(0x0040, 32) + "\n" + end + "\n", 32},
@@ -234,7 +222,7 @@ TEST(EepromImageRecords, OtherToolsImagesInTheDevicesForm) {
          data(0x0000, 8) + "\n" + data(0x0004, 2, 0xA0) + "\n" + end + "\n",
          data(0x0000, 8) + "\n" + data(0x0004, 2, 0xA0) + "\n" + end + "\n", 10},
         {"a segment base below 64 KiB moves the data",
-         record(0x02, 0, {0x01, 0x00}) + "\n" + data(0x0020, 4) + "\n" + end + "\n",
+         hex_record_line(0x02, 0, {0x01, 0x00}) + "\n" + data(0x0020, 4) + "\n" + end + "\n",
          data(0x1020, 4) + "\n" + end + "\n", 4},
         {"a record up to the last address", data(0xFFE0, 32) + "\n" + end + "\n",
          data(0xFFE0, 32) + "\n" + end + "\n", 32},
@@ -263,8 +251,8 @@ TEST(EepromImageRecords, OtherToolsImagesInTheDevicesForm) {
 
 // The line each record comes from, as a refusal names it.
 TEST(EepromImageRecords, EachRecordCarriesItsFileLine) {
-    Read r = read(record(0x04, 0, {0, 0}) + "\n" + data(0x0000, 16) + "\n\n" + data(0x0010, 16) +
-                  "\n" + data(0x0020, 8) + "\n" + end + "\n");
+    Read r = read(hex_record_line(0x04, 0, {0, 0}) + "\n" + data(0x0000, 16) + "\n\n" +
+                  data(0x0010, 16) + "\n" + data(0x0020, 8) + "\n" + end + "\n");
     ASSERT_EQ(r.records.size(), 3u);
     EXPECT_EQ(r.records[0].line, 2u) << "the first byte's line";
     EXPECT_EQ(r.records[1].line, 5u);
