@@ -3,6 +3,7 @@ verified, a damaged file refused before anything is sent, nothing after the end 
 a record the device refuses, the dry run, and a line that never stops talking."""
 
 import os
+import resource
 import signal
 import subprocess
 import threading
@@ -124,6 +125,27 @@ class EepromImageE2E(E2ETest):
         status, out, err = self.command("download-eeprom", "PAST.CVE", "--dry-run")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("PAST.CVE: 1 error; nothing sent", err)
+
+    def test_a_file_of_any_size_is_checked_in_bounded_memory(self):
+        with open(DEMO_CVE, "rb") as sample:
+            records = sample.read().split(b":00000001FF")[0]
+        with open(os.path.join(self.folder, "HUGE.CVE"), "wb") as huge:
+            for _ in range(400):  # 31 MB, every record after the first 1024 an overlap
+                huge.write(records)
+            huge.write(b":00000001FF\r\n")
+        limit = 24 * 1024 * 1024  # less than the file: it cannot be held whole
+
+        def limited():
+            resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+
+        done = subprocess.run([PELTRA, "download-eeprom", "HUGE.CVE", "--dry-run"],
+                              capture_output=True, cwd=self.folder, timeout=120,
+                              preexec_fn=limited)
+        self.assertEqual(done.returncode, 0, done.stderr[-300:])
+        self.assertEqual(done.stdout, b"HUGE.CVE: 13107200 data bytes in 409600 records from "
+                                      b"0x0000 to 0x7FFF, then the end record\n")
+        self.assertTrue(done.stderr.endswith(b"HUGE.CVE: 408376 more problems not shown\n"),
+                        done.stderr[-200:])
 
     def read_file_lines(self, path):
         with open(path, "rb") as f:

@@ -27,8 +27,8 @@ void show_load_status(uint64_t bytes_expected) {
     write_at(24, 9, "/ %" PRIu64 "  Bytes Loaded", bytes_expected);
 }
 
-// The closing message on row 23 in place of "DownLoad Complete" when the device did not
-// take the whole image.
+// The closing message on row 23: "DownLoad Complete" and the count, or, when the device did
+// not take the whole image, what stopped it.
 void show_closing(const EepromDownload& download, TransferEnd end) {
     blank_cells(23, 0, 2 * screen_columns);
     if (end == TransferEnd::refused) {
