@@ -3,6 +3,7 @@ verified, a damaged file refused before anything is sent, nothing after the end 
 a record the device refuses, the dry run, and a line that never stops talking."""
 
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -178,7 +179,9 @@ class EepromImageE2E(E2ETest):
         status, out, err = self.command("download-eeprom", DEMO_CVE, "--port", port.path,
                                         timeout=60)
         self.assertEqual((status, out), (1, ""))
-        self.assertNotIn("loaded", err)
+        self.assertRegex(err, rf"^peltra: the device on {re.escape(port.path)} answered line 1 "
+                              rf"of {re.escape(DEMO_CVE)} with \"NOISE ON THE LINE NOISE[A-Z ]*\" "
+                              r"and no end to it\n$")
         status, out, err = self.command("upload-eeprom", "N.CVE", "--port", port.path,
                                         timeout=60)
         self.assertEqual((status, out), (1, ""))

@@ -211,6 +211,12 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
     if (end == TransferEnd::refused || (end == TransferEnd::complete && !download.whole)) {
         return say_not_loaded(run, download, end);
     }
+    if (end == TransferEnd::timed_out && !download.refusal.said.empty() && run.signal() == 0) {
+        return say_failure(exit_device_failed, "the device on " + run.port + " answered line " +
+                                                   std::to_string(download.refusal.line) + " of " +
+                                                   run.line.file + " with \"" +
+                                                   download.refusal.said + "\" and no end to it");
+    }
     if (end != TransferEnd::complete || run.signal() != 0) {
         close_current_file();
         return say_broken_off(run, "download-eeprom");

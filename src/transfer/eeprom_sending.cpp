@@ -28,7 +28,7 @@ int current_file_character() {
 // How a character's exchange went: nothing when its echo came and the load goes on.
 using Verdict = std::optional<TransferEnd>;
 
-// The rest of the device's answer once a reply was not the one due: its error line.
+// The rest of the device's answer from first on: its error line, or nothing but "Ok".
 TransferEnd refused(EepromDownload& download, int16_t first, unsigned line) {
     download.refusal.line = line;
     return take_refusal(first, download.refusal.said) ? TransferEnd::refused
@@ -47,12 +47,8 @@ Verdict send_echoed(EepromDownload& download, const ImageText& text, uint8_t byt
 TransferEnd await_load_ok(EepromDownload& download, const ImageText& text) {
     int16_t first = wait_reply(load_limit);
     if (first == 0) return TransferEnd::timed_out;
-    std::string said;
-    if (!take_refusal(first, said)) return TransferEnd::timed_out;
-    if (!said.empty()) {
-        download.refusal = {text.record().line, said};
-        return TransferEnd::refused;
-    }
+    TransferEnd end = refused(download, first, text.record().line);
+    if (end != TransferEnd::refused || !download.refusal.said.empty()) return end;
     download.whole = true;
     return TransferEnd::complete;
 }

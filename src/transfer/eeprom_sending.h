@@ -18,7 +18,9 @@ namespace peltra {
 struct EepromDownload {
     uint64_t bytes_expected = 0;  // the data bytes of the records that are sent
     uint64_t bytes_loaded = 0;    // those the device has taken so far
-    // After TransferEnd::refused: the record's line and what the device said.
+    // After TransferEnd::refused: the record's line and what the device said. After a
+    // time-out while the device was saying it (an answer without end: a noisy line), what
+    // came; empty otherwise.
     Refusal refusal;
     // After TransferEnd::complete: true when the end record went out and the device said
     // "Ok"; false when the file ended or changed before it (a read error, an edit since the
