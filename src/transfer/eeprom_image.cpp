@@ -11,9 +11,9 @@ namespace {
 constexpr char ctrl_z = 0x1A;
 constexpr uint8_t data_type = 0x00, end_type = 0x01;
 
-std::string hex(uint32_t value, int digits) {
-    char text[12];
-    std::snprintf(text, sizeof text, "%0*X", digits, static_cast<unsigned>(value));
+std::string hex(uint64_t value, int digits) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
     return text;
 }
 
@@ -154,7 +154,8 @@ void EepromImageReader::take_data(const HexRecord& record) {
         warning(2, not_sent_text(data_type));
         return;
     }
-    uint32_t start = base_ + record.address;
+    // A base from 04 can put the data past 4 GiB: counted in 64 bits, it never wraps round.
+    uint64_t start = uint64_t{base_} + record.address;
     if (start + record.data.size() > hex_address_space) {
         error(4, ImageError::past_64k,
               "data past 64 KiB: address 0x" + hex(start, 5) + " (base 0x" + hex(base_, 5) +
@@ -164,7 +165,7 @@ void EepromImageReader::take_data(const HexRecord& record) {
     }
     bool overlap_told = false;
     for (uint32_t i = 0; i < record.data.size(); ++i) {
-        uint32_t address = start + i;
+        auto address = static_cast<uint32_t>(start + i);
         if (written_[address] && !overlap_told) {
             overlap_told = true;
             warning(4, "overlaps an earlier record at 0x" + hex(address, 4) +

@@ -99,6 +99,17 @@ TEST(EepromImageCheck, FaultyImagesGolden) {
          "the addresses sent\n"
          "IMAGE.CVE:2:4: error: data past 64 KiB: address 0x10000 (base 0x10000) and 4 bytes; "
          "the EEPROM ends at 0xFFFF\n"},
+        {"the highest linear base",
+         hex_record_line(0x04, 0, {0xFF, 0xFF}) + "\n" + data(0xFFFF, 4) + "\n" + end + "\n",
+         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
+         "the addresses sent\n"
+         "IMAGE.CVE:2:4: error: data past 64 KiB: 4 bytes from address 0xFFFF\n"},
+        {"a linear base and data that would wrap round 32 bits",
+         hex_record_line(0x04, 0, {0xFF, 0xFF}) + "\n" + data(0xFFF0, 16) + "\n" + end + "\n",
+         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
+         "the addresses sent\n"
+         "IMAGE.CVE:2:4: error: data past 64 KiB: address 0xFFFFFFF0 (base 0xFFFF0000) and 16 "
+         "bytes; the EEPROM ends at 0xFFFF\n"},
         {"a segment base that runs past 64 KiB",
          hex_record_line(0x02, 0, {0x0F, 0xFF}) + "\n" + data(0x0010, 4) + "\n" + end + "\n",
          "IMAGE.CVE:1:8: warning: an extended segment address record is not sent: its base is in "
