@@ -361,8 +361,8 @@ class CommandE2E(E2ETest):
         reader.join(timeout=10)
         self.assertEqual(process.returncode, 0)
         self.assertIn(b"loaded 32768 bytes", out)
-        self.assertRegex(bytes(shown), rb"\rsending \S*DEMO.CVE  \d+ / 78862 bytes +\d+%")
-        self.assertIn(b"78862 / 78862 bytes  100%", shown)
+        self.assertRegex(bytes(shown), rb"\rsending \S*DEMO.CVE  \d+ / 32768 bytes +\d+%")
+        self.assertIn(b"32768 / 32768 bytes  100%", shown)
         self.assertTrue(shown.endswith(b"\r\n"), shown[-40:])
 
 if __name__ == "__main__":

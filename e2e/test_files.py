@@ -87,13 +87,11 @@ class FilesE2E(E2ETest):
         peltra = self.start()
         peltra.keys("3")
         type_file_name(peltra, "PLAIN")
-        # The device refuses the first line and leaves its load; the rest is text to it.
-        peltra.wait_for(lambda: peltra.row(23)[:40].strip().startswith(ENDINGS), timeout=30,
-                        what="the download to end")
-        if "Complete" in peltra.row(23):
-            self.assertEqual(peltra.row(23)[1:38], "DownLoad Complete  -  0  Bytes Loaded")
-        self.assertTrue(any("ERROR: NOT A RECORD" in row for row in peltra.text()))
-        self.leave_transfer(peltra)
+        # Read whole before anything is sent: refused at the prompt, its first bad line named.
+        peltra.wait_row(22, 'Bad Record in Line 1 of  "PLAIN.CVE"  -  Try Again', column=8)
+        self.assertFalse(any("ERROR" in row for row in peltra.text()))
+        peltra.keys("Enter")
+        peltra.wait_menu()
         self.exit_from_menu(peltra)
 
     def test_files_that_cannot_be_read(self):

@@ -185,7 +185,7 @@ void serve(Device& device, const Pty& pty, uint32_t line_baud) {
     bool peer_gone = false;  // the pty reported a hang-up and has not been opened since
     bool napping = false;    // this round leaves the hung-up pty out of poll()
     for (;;) {
-        if (peer_gone) device.discard_output();
+        if (peer_gone) device.discard_output(now_us());
         if (outgoing.empty()) {
             outgoing.clear();
             device.take_output(now_us(), outgoing.bytes, write_chunk);
@@ -206,7 +206,7 @@ void serve(Device& device, const Pty& pty, uint32_t line_baud) {
         if (fds[1].revents & POLLOUT) write_to_peer(pty.master, outgoing);
         if (hung_up && !peer_gone) {
             outgoing.clear();
-            device.discard_output();
+            device.discard_output(now_us());
             discard_unread_output(pty);
         }
         peer_gone = hung_up;

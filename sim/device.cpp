@@ -305,6 +305,7 @@ void Device::run_command(uint64_t now) {
         case 'I':
             answer("\r\nEEPROM LOAD\r\n", now);
             load_line_.clear();
+            load_records_ = 0;
             mode_ = Mode::load;
             break;
     }
@@ -358,6 +359,9 @@ void Device::check_load_line(uint64_t now) {
     } else if (record->type == 1) {
         answer("\r\nOk\r\n", now);
         to_command_level();
+    } else if (++load_records_ == options_.refused_record) {
+        answer(error_answer("EEPROM WRITE FAILED", true), now);
+        to_command_level();
     } else {
         uint8_t kept = options_.stuck_address >= 0 ? eeprom_[options_.stuck_address] : 0;
         std::copy(record->data.begin(), record->data.end(), eeprom_.begin() + record->address);
@@ -402,8 +406,8 @@ size_t Device::take_output(uint64_t now, std::vector<uint8_t>& out, size_t max_b
     return line_.take(now, out, max_bytes);
 }
 
-void Device::discard_output() {
-    line_.clear();
+void Device::discard_output(uint64_t now) {
+    line_.clear(now);
 }
 
 bool Device::load_eeprom_hex(std::string_view intel_hex, std::string* error) {

@@ -27,8 +27,9 @@ bool OutputLine::cancel(uint64_t now_us) {
     return true;
 }
 
-void OutputLine::clear() {
+void OutputLine::clear(uint64_t now_us) {
     queue_.clear();
+    clock_.free_from(now_us);
 }
 
 std::optional<uint64_t> OutputLine::next_time() const {

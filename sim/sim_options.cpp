@@ -9,7 +9,7 @@ namespace corvane {
 
 const char* const sim_usage =
     "usage: corvane-sim [--link PATH] [--buttons N] [--eeprom FILE.hex] [--baud N]\n"
-    "                   [--reply-delay-ms N] [--fault MODE]\n"
+    "                   [--reply-delay-ms N] [--fault MODE [N]]\n"
     "                   [--storing-delay-ms N] [--stuck-byte ADDR] [--state FILE]\n"
     "       corvane-sim --help | -h | --version\n"
     "Serves a simulated Corvane on a pseudo-terminal until SIGTERM or SIGINT.\n"
@@ -22,7 +22,9 @@ const char* const sim_usage =
     "  --stuck-byte ADDR     the EEPROM byte at ADDR (decimal) keeps its value through loads\n"
     "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"
     "                        (default 3000); wrong-echo: answer a byte that is not the echo;\n"
-    "                        garbled-dump: the dump's third record has a digit changed\n"
+    "                        garbled-dump: the dump's third record has a digit changed;\n"
+    "                        refuse-record N: each load's Nth data record is answered\n"
+    "                        with the error line\n"
     "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
     "                        save them there when stopped\n"
     "  --help, -h            show this and stop\n"
@@ -95,6 +97,14 @@ bool parse_sim_options(const std::vector<std::string>& args, SimOptions& options
             options.help = true;
         } else if (name == "--version") {
             options.version = true;
+        } else if (name == "--fault" && i + 1 < args.size() && args[i + 1] == "refuse-record") {
+            uint64_t number = 0;
+            if (i + 2 >= args.size() || !to_number(args[i + 2], 1'000'000, number) || number == 0) {
+                error = "--fault refuse-record needs a record number from 1";
+                return false;
+            }
+            options.device.refused_record = static_cast<uint32_t>(number);
+            i += 2;
         } else if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
             error = (name.starts_with("-") ? "unknown option " : "unknown argument ") + name;
             return false;

@@ -27,26 +27,6 @@ void take_rest_of_answer() {
 
 }  // namespace
 
-bool read_image_file(const std::string& file, HexImage& image, std::string& error) {
-    TextFile* source = open_text_file(file.c_str(), OpenMode::read);
-    if (source == nullptr) {
-        error = file + ": cannot be read";
-        return false;
-    }
-    std::string text;
-    for (int c = read_char(source); c >= 0; c = read_char(source))
-        text += static_cast<char>(c);
-    bool read = !file_read_failed(source);
-    close_text_file(source);
-    if (!read) {
-        error = file + ": read error";
-        return false;
-    }
-    if (parse_hex_records(text, false, image, error)) return true;
-    error = file + ": " + error;
-    return false;
-}
-
 ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
     take_rest_of_answer();
     if (!greet_device()) return ReadBack::no_answer;
@@ -60,10 +40,7 @@ ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
     if (end == TransferEnd::aborted && progress.bytes_written < progress.enough_bytes) {
         return ReadBack::stopped;
     }
-    HexImage device;
-    std::string error;
-    parse_hex_records(dump, true, device, error);
-    result = compare_images(image, device);
+    result = compare_images(image, read_dump_image(dump));
     return ReadBack::done;
 }
 

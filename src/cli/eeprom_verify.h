@@ -1,6 +1,6 @@
-// The verify of an EEPROM download: the file's records read before anything is sent, then,
-// once the load is done, the device's EEPROM read back with the upload's own conversation
-// into memory, up to the file's highest address only, and compared byte by byte.
+// The verify of an EEPROM download: once the load is done, the device's EEPROM read back
+// with the upload's own conversation into memory, up to the file's highest address only,
+// and compared byte by byte with the file's records.
 #pragma once
 
 #include <string>
@@ -8,10 +8,6 @@
 #include "cli/hex_image.h"
 
 namespace peltra {
-
-// The file's data bytes by address; false with error set when the file cannot be read or
-// holds a line that is not a good record.
-bool read_image_file(const std::string& file, HexImage& image, std::string& error);
 
 enum class ReadBack { done, no_answer, timed_out, stopped };
 

@@ -1,5 +1,6 @@
-// The data bytes that Intel HEX record lines put at each address of the EEPROM, for the
-// verify of a download: the file's records on one side, the device's dump on the other.
+// The data bytes that an EEPROM image puts at each address, for the verify of a download:
+// the file's records on one side, the device's dump on the other, both read by the
+// download's own reader.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "transfer/hex_record.h"
+#include "transfer/eeprom_image.h"
 
 namespace peltra {
 
@@ -18,12 +19,12 @@ struct HexImage {
     uint32_t highest = 0;     // the highest address that holds one (when byte_count > 0)
 };
 
-// Takes the data records of text, lines ended by LF or CR LF, up to the end record, a
-// Ctrl-Z or the end of the text; empty lines are skipped. A line that is not a good data or
-// end record (read_hex_record) is left out when bad_lines_skipped (a dump, whose damaged
-// or cut records the upload has counted); otherwise it gives false, with error naming it.
-bool parse_hex_records(std::string_view text, bool bad_lines_skipped, HexImage& image,
-                       std::string& error);
+// Puts a record's data at its addresses.
+void take_record(const ImageRecord& record, HexImage& image);
+
+// The good data records of a dump as the upload stored it, up to its end record; damaged or
+// cut lines, which the upload has counted, leave their bytes unknown.
+HexImage read_dump_image(std::string_view dump);
 
 struct VerifyResult {
     uint32_t compared = 0;          // the file's bytes

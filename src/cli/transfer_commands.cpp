@@ -6,6 +6,7 @@
 
 #include "cli/command_output.h"
 #include "cli/command_port.h"
+#include "cli/eeprom_check.h"
 #include "cli/eeprom_verify.h"
 #include "cli/exit_status.h"
 #include "frame/program_state.h"
@@ -27,6 +28,9 @@ namespace {
 
 // The bytes the transfer's file has given or taken, as last seen while it was open.
 uint64_t file_bytes = 0;
+// When set, what the progress and the outcome count in place of the file's bytes: the data
+// bytes an EEPROM image has loaded (its file holds more, and not all of it is sent).
+const uint64_t* counted_bytes = nullptr;
 
 uint64_t now_us() {
     return host().monotonic_us();
@@ -185,20 +189,44 @@ int verify_download(Run& run, const HexImage& image, const std::string& loaded) 
     return say_done(exit_done, loaded + "; verified " + std::to_string(result.compared) + " bytes");
 }
 
-int download_eeprom(Run& run, const HexImage& image) {
+// The device took the image only up to a record it refused, or one that never came (the
+// file could not be read to its end, or changed since its check).
+int say_not_loaded(Run& run, const EepromDownload& download, TransferEnd end) {
+    close_current_file();
+    if (end == TransferEnd::refused) {
+        return say_failure(exit_device_failed, "the Corvane refused line " +
+                                                   std::to_string(download.refusal.line) + " of " +
+                                                   run.line.file + ": " + download.refusal.said);
+    }
+    int status;
+    if (!source_fully_read(run, status)) return status;
+    return say_failure(exit_usage, run.line.file + ": changed since its check; not fully sent");
+}
+
+int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image) {
     EepromDownload download;
-    download.bytes_expected = count_expected_bytes();
-    begin_progress(run, "sending " + run.line.file, file_length(current_file));
+    download.bytes_expected = summary.data_bytes;
+    counted_bytes = &download.bytes_loaded;
+    begin_progress(run, "sending " + run.line.file, download.bytes_expected);
     TransferEnd end = send_load_command() ? send_eeprom_file(download) : TransferEnd::timed_out;
     finish_progress(run);
+    counted_bytes = nullptr;
+    if (end == TransferEnd::refused || (end == TransferEnd::complete && !download.whole)) {
+        return say_not_loaded(run, download, end);
+    }
+    if (end == TransferEnd::timed_out && !download.refusal.said.empty() && run.signal() == 0) {
+        return say_failure(exit_device_failed, "the device on " + run.port + " answered line " +
+                                                   std::to_string(download.refusal.line) + " of " +
+                                                   run.line.file + " with \"" +
+                                                   download.refusal.said + "\" and no end to it");
+    }
     if (end != TransferEnd::complete || run.signal() != 0) {
         close_current_file();
         return say_broken_off(run, "download-eeprom");
     }
     std::string loaded = "download-eeprom: loaded " + std::to_string(download.bytes_loaded) +
                          " bytes from " + run.line.file + " into the device on " + run.port;
-    int status;
-    if (!source_fully_read(run, status)) return status;
+    close_current_file();
     if (!run.line.verify) return say_done(exit_done, loaded);
     return verify_download(run, image, loaded);
 }
@@ -279,6 +307,12 @@ int upload_eeprom(Run& run) {
     begin_progress(run, "receiving " + run.line.file, 0);
     DumpProgress progress;
     TransferEnd end = upload_dump(progress);
+    if (progress.overlong) {
+        finish_progress(run);
+        return say_failure(exit_device_failed,
+                           "upload of " + run.line.file + ": the device on " + run.port +
+                               " sent more than any EEPROM dump holds" + part_kept(run));
+    }
     return upload_outcome(
         run, {end, progress.written, progress.bad_records, progress.fell_silent},
         "upload-eeprom: saved " + std::to_string(progress.bytes_written) + " bytes of EEPROM");
@@ -288,17 +322,21 @@ int upload_eeprom(Run& run) {
 int run_on_device(Run& run) {
     int status = exit_done;
     HexImage image;
-    std::string error;
+    ImageSummary summary;
     switch (run.line.command) {
         case Command::download_program:
             if (!open_source(run, status) || !reach_device(run, status)) return status;
             return download_program(run);
         case Command::download_eeprom:
-            if (run.line.verify && !read_image_file(run.line.file, image, error)) {
-                return say_failure(exit_usage, error);
+            if (!open_source(run, status) ||
+                !eeprom_file_checked(run.line.file, summary, run.line.verify ? &image : nullptr,
+                                     status)) {
+                return status;
             }
-            if (!open_source(run, status) || !reach_device(run, status)) return status;
-            return download_eeprom(run, image);
+            if (run.line.dry_run)
+                return say_done(exit_done, image_summary_text(run.line.file, summary));
+            if (!reach_device(run, status)) return status;
+            return download_eeprom(run, summary, image);
         case Command::upload_buttons:
             if (!destination_allowed(run, status) || !reach_device(run, status)) return status;
             return upload_buttons(run);
@@ -319,7 +357,11 @@ int run_transfer_command(const CommandLine& line, CommandSession& session) {
 }
 
 void keep_progress(ProgressLine& progress, uint64_t now_us) {
-    if (current_file != nullptr) file_bytes = static_cast<uint64_t>(tell_file(current_file));
+    if (counted_bytes != nullptr) {
+        file_bytes = *counted_bytes;
+    } else if (current_file != nullptr) {
+        file_bytes = static_cast<uint64_t>(tell_file(current_file));
+    }
     progress.update(file_bytes, now_us);
 }
 

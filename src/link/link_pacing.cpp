@@ -87,6 +87,10 @@ bool wake_device() {
     return false;
 }
 
+void end_as_timed_out() {
+    handle_time_out();
+}
+
 int16_t wait_reply(int16_t limit_seconds) {
     int16_t reply = poll_port();
     if (reply != 0) return reply;

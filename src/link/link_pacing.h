@@ -21,6 +21,10 @@ bool wake_device();
 // reading.
 int16_t wait_reply(int16_t limit_seconds);
 
+// Ends the exchange as a time-out of wait_reply does, for a device that keeps sending
+// without the end a transfer waits for.
+void end_as_timed_out();
+
 // send_byte, then one wait_reply; false on a time-out (already handled).
 bool paced_send(uint8_t byte, int16_t limit_seconds);
 

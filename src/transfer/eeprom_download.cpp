@@ -1,10 +1,12 @@
 #include <cinttypes>
 
 #include "files/transfer_file.h"
+#include "frame/default_directory.h"
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
+#include "link/device_refusal.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
 #include "platform/console.h"
@@ -25,10 +27,19 @@ void show_load_status(uint64_t bytes_expected) {
     write_at(24, 9, "/ %" PRIu64 "  Bytes Loaded", bytes_expected);
 }
 
-void show_completion(uint64_t bytes_loaded) {
+// The closing message on row 23: "DownLoad Complete" and the count, or, when the device did
+// not take the whole image, what stopped it.
+void show_closing(const EepromDownload& download, TransferEnd end) {
     blank_cells(23, 0, 2 * screen_columns);
-    write_at(23, 1, "DownLoad Complete");
-    write_at(23, 20, "-  %" PRIu64 "  Bytes Loaded", bytes_loaded);
+    if (end == TransferEnd::refused) {
+        show_refusal(download.refusal);
+    } else if (!download.whole) {
+        if (!report_read_error())
+            write_fitted(23, 1, "File Changed - \"", selected_file_name, "\" Not Fully Sent");
+    } else {
+        write_at(23, 1, "DownLoad Complete");
+        write_at(23, 20, "-  %" PRIu64 "  Bytes Loaded", download.bytes_loaded);
+    }
 }
 
 }  // namespace
@@ -37,15 +48,15 @@ void download_eeprom_file() {
     draw_title_bar();
     if (!wake_device()) return;
     show_transfer_title(18, 60, "DownLoad an EEPROM Dump File to the Corvane");
-    if (!choose_transfer_file("CVE", FileDirection::source)) return;
+    if (!choose_transfer_file("CVE", FileDirection::source, image_refusal_words)) return;
     EepromDownload download;
-    download.bytes_expected = count_expected_bytes();
+    FileCheck check;
+    download.bytes_expected = check_image_file(check).data_bytes;
     show_load_status(download.bytes_expected);
     if (!send_load_command()) return;
     TransferEnd end = send_eeprom_file(download);
     if (end == TransferEnd::timed_out) return;
-    if (end == TransferEnd::complete && !report_read_error())
-        show_completion(download.bytes_loaded);
+    if (end != TransferEnd::aborted) show_closing(download, end);
     close_current_file();
     enter_terminal_after_transfer(true);
 }

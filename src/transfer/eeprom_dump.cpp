@@ -20,7 +20,9 @@ constexpr unsigned stop_pause = 1000;
 constexpr uint8_t end_of_file_mark = 0x1A;
 // A line longer than any record can be is bad whatever follows: the rest of it is not kept
 // for the check, so a line that never ends costs no memory.
-constexpr size_t longest_record_chars = 1 + 2 * (255 + 5);
+// The longest dump: a 64 KiB EEPROM as 2048 records of 32 bytes and the end record, each
+// line ':', 37 bytes in hex digits, CR LF.
+constexpr uint64_t longest_dump_replies = (hex_address_space / 32 + 1) * (1 + 2 * 37 + 2);
 
 void take_line_char(DumpProgress& progress, int16_t reply) {
     if (progress.line.size() <= longest_record_chars) progress.line += static_cast<char>(reply);
@@ -57,6 +59,17 @@ void end_line(DumpProgress& progress) {
     write_at(24, 19, "%u", progress.bytes_written);
 }
 
+// A reply of the dump; 0 after a time-out (handled), or once the dump has run past any a
+// device can send.
+int16_t dump_reply(DumpProgress& progress) {
+    if (++progress.received > longest_dump_replies) {
+        progress.overlong = true;
+        end_as_timed_out();
+        return 0;
+    }
+    return wait_reply(reply_limit);
+}
+
 enum class RecordStart { data, end_record, timed_out };
 
 // A record starts: its ':' and the next six characters are shown, the rest is not. A
@@ -65,7 +78,7 @@ RecordStart start_record(DumpProgress& progress) {
     progress.record_chars = 0;
     screen_echo_off = false;
     write_window_char(':', 15, -1);
-    int16_t length_start = wait_reply(reply_limit);
+    int16_t length_start = dump_reply(progress);
     if (length_start == 0) return RecordStart::timed_out;
     store_reply(length_start);
     take_line_char(progress, length_start);
@@ -96,7 +109,7 @@ TransferEnd receive_end_record(DumpProgress& progress) {
 TransferEnd receive_dump(DumpProgress& progress) {
     for (;;) {
         if (abort_key_pressed() || enough(progress)) return TransferEnd::aborted;
-        int16_t reply = wait_reply(reply_limit);
+        int16_t reply = dump_reply(progress);
         if (reply == 0) return TransferEnd::timed_out;
         if (reply != cr) store_reply(reply);
         if (reply == cr || reply == lf) {

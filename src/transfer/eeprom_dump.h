@@ -31,6 +31,10 @@ struct DumpProgress {
     bool part_kept = false;
     // After an abort: false when the device was still sending as the stop sequence gave up.
     bool fell_silent = true;
+    // The replies taken since the dump began, and whether they ran past what any dump can
+    // be (a line that never stops talking): the dump then ended as a time-out ends it.
+    uint64_t received = 0;
+    bool overlong = false;
 };
 
 // ESC 'E', CR, the four header lines and the space, then the records up to the end record
@@ -38,7 +42,8 @@ struct DumpProgress {
 // until the device falls silent). Either way current_file is closed on return, with
 // progress.written telling whether it holds everything, and capture_on is clear. Only a
 // complete dump without bad records takes the place of a file it was to replace. After a
-// time-out, already handled, the file has been closed with what it had.
+// time-out, already handled, the file has been closed with what it had; so after a dump
+// longer than a 64 KiB EEPROM's (progress.overlong).
 TransferEnd upload_dump(DumpProgress& progress);
 
 }  // namespace peltra

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "frame/port_io.h"
 #include "frame/program_state.h"
@@ -11,6 +12,8 @@
 #include "link/transfer_frame.h"
 #include "platform/console.h"
 #include "platform/screen.h"
+#include "platform/text_file.h"
+#include "transfer/file_characters.h"
 
 namespace peltra {
 
@@ -18,27 +21,60 @@ namespace {
 
 constexpr int16_t load_limit = 3, byte_limit = 2, abort_limit = 30;
 
-bool send_line_end(EepromDownload& download) {
-    if (!paced_send(cr, byte_limit) || !paced_send(lf, byte_limit)) return false;
-    if (download.bytes_loaded != download.bytes_expected) {
-        download.bytes_loaded += record_data_bytes;
-        show_bytes_loaded(download.bytes_loaded);
-    }
-    return true;
+int current_file_character() {
+    return read_char(current_file);
 }
 
-// Sends the characters from c up to the next LF (or the end of the file) back to back,
-// the last one lowered by one so that the record's checksum fails, then CR LF. When c is
-// itself a LF, the line it ends is complete: it goes out as CR LF and the next line is
-// the one spoiled, so that the abort always ends on a record the device rejects.
-void send_spoiled_line(FileCharacters& file, int c) {
+// How a character's exchange went: nothing when its echo came and the load goes on.
+using Verdict = std::optional<TransferEnd>;
+
+// The rest of the device's answer from first on: its error line, or nothing but "Ok".
+TransferEnd refused(EepromDownload& download, int16_t first, unsigned line) {
+    download.refusal.line = line;
+    return take_refusal(first, download.refusal.said) ? TransferEnd::refused
+                                                      : TransferEnd::timed_out;
+}
+
+Verdict send_echoed(EepromDownload& download, const ImageText& text, uint8_t byte) {
+    send_byte(byte);
+    int16_t reply = wait_reply(byte_limit);
+    if (reply == 0) return TransferEnd::timed_out;
+    if (static_cast<uint8_t>(reply) == byte) return std::nullopt;
+    return refused(download, reply, text.refused_line());
+}
+
+// After the end record the device closes the load with "Ok", or refuses that record.
+TransferEnd await_load_ok(EepromDownload& download, const ImageText& text) {
+    int16_t first = wait_reply(load_limit);
+    if (first == 0) return TransferEnd::timed_out;
+    TransferEnd end = refused(download, first, text.record().line);
+    if (end != TransferEnd::refused || !download.refusal.said.empty()) return end;
+    download.whole = true;
+    return TransferEnd::complete;
+}
+
+Verdict send_line_end(EepromDownload& download, const ImageText& text) {
+    for (uint8_t byte : {cr, lf}) {
+        if (Verdict verdict = send_echoed(download, text, byte)) return verdict;
+    }
+    if (text.record().end) return await_load_ok(download, text);
+    download.bytes_loaded += text.record().data.size();
+    show_bytes_loaded(download.bytes_loaded);
+    return std::nullopt;
+}
+
+// Sends the characters from c up to the next LF (or the end) back to back, the last one
+// lowered by one so that the record's checksum fails, then CR LF. When c is itself a LF,
+// the line it ends is complete: it goes out as CR LF and the next line is the one spoiled,
+// so that the abort always ends on a record the device rejects.
+void send_spoiled_line(ImageText& text, int c) {
     if (c == lf) {
         send_byte(cr);
         send_byte(lf);
-        c = file.next();
+        c = text.next();
     }
     int held = end_of_file;
-    for (; c != lf && c != end_of_file; c = file.next()) {
+    for (; c != lf && c != end_of_file; c = text.next()) {
         if (held != end_of_file) send_byte(static_cast<uint8_t>(held));
         held = c;
     }
@@ -48,18 +84,18 @@ void send_spoiled_line(FileCharacters& file, int c) {
 }
 
 // The device ends the load with "Ok" once it has rejected the spoiled record; until then
-// each of its replies lets one more file character go, the reply that is the 'k' too.
-// The last reply before this is the load command's LF, so at least one wait is made.
-bool abort_load(FileCharacters& file, int c) {
+// each of its replies lets one more character go, the reply that is the 'k' too. The last
+// reply before this is the load command's LF, so at least one wait is made.
+bool abort_load(ImageText& text, int c) {
     blank_cells(23, 0, 2 * screen_columns);
     write_at(23, 0, "EEPROM Download Aborted by User");
-    send_spoiled_line(file, c);
+    send_spoiled_line(text, c);
     ReplyAwait ok(abort_limit);
     int16_t reply;
     do {
         reply = ok.next();
         if (reply == 0) return false;
-        int next = file.next();
+        int next = text.next();
         if (next != end_of_file) send_byte(static_cast<uint8_t>(next));
     } while (reply != 'k');
     return true;
@@ -67,16 +103,34 @@ bool abort_load(FileCharacters& file, int c) {
 
 }  // namespace
 
-// Every ':' starts a record, and every record but the end record carries 32 data bytes.
-// A file without any ':' expects nothing (rather than a count run below zero).
-uint64_t count_expected_bytes() {
-    uint64_t colons = 0;
-    FileCharacters file;
-    for (int c = file.next(); c != end_of_file; c = file.next()) {
-        if (c == ':') ++colons;
+ImageSummary check_image_file(FileCheck& check,
+                              const std::function<void(const ImageRecord&)>& each_record) {
+    EepromImageReader reader(current_file_character, check);
+    ImageRecord record;
+    while (reader.next(record)) {
+        if (each_record) each_record(record);
     }
+    reader.read_to_end();
     rewind_file(current_file);
-    return colons == 0 ? 0 : (colons - 1) * record_data_bytes;
+    return reader.summary();
+}
+
+std::string image_refusal_words() {
+    FileCheck check;
+    ImageSummary summary = check_image_file(check);
+    if (file_read_failed(current_file)) return "Read Error in";
+    std::string line = std::to_string(summary.first_error_line);
+    switch (summary.first_error) {
+        case ImageError::none:
+            return "";
+        case ImageError::bad_record:
+            return "Bad Record in Line " + line + " of";
+        case ImageError::past_64k:
+            return "Data Past 64 KiB in Line " + line + " of";
+        case ImageError::no_end_record:
+            return "No End Record in";
+    }
+    return "";
 }
 
 // The device's handshake answers are not shown.
@@ -92,21 +146,22 @@ bool send_load_command() {
 }
 
 TransferEnd send_eeprom_file(EepromDownload& download) {
+    FileCheck check;
+    EepromImageReader reader(current_file_character, check);
+    ImageText text(reader);
     for (;;) {
-        int c = download.file.next();
+        int c = text.next();
         if (abort_key_pressed()) {
-            return abort_load(download.file, c) ? TransferEnd::aborted : TransferEnd::timed_out;
+            return abort_load(text, c) ? TransferEnd::aborted : TransferEnd::timed_out;
         }
         if (c == end_of_file) return TransferEnd::complete;
-        bool answered =
-            c == lf ? send_line_end(download) : paced_send(static_cast<uint8_t>(c), byte_limit);
-        if (!answered) return TransferEnd::timed_out;
+        Verdict verdict = c == lf ? send_line_end(download, text)
+                                  : send_echoed(download, text, static_cast<uint8_t>(c));
+        if (verdict) return *verdict;
     }
 }
 
-// The field before the '/' was made for five digits. Longer counts (files of more than
-// 3124 records) grow leftwards into the blanked cells, still ending at column 7; from
-// nine digits on they start at column 0.
+// The field before the '/' was made for five digits, as many as the largest image needs.
 void show_bytes_loaded(uint64_t count) {
     blank_cells(24, 0, 7);
     int digits = std::snprintf(nullptr, 0, "%" PRIu64, count);

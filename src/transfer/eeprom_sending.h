@@ -1,36 +1,49 @@
 // The conversation of an EEPROM dump download, which the OPTIONS menu's transfer and the
-// command both run once the device has answered the greeting and current_file is open: the
-// file's records counted, the load command, then every character paced, every line end as
-// CR LF, the bytes loaded counted on row 24, and the abort.
+// command both run once the device has answered the greeting and current_file is open and
+// checked: the load command, then the image's records as the device writes them, every
+// character paced and answered by its echo, every line end as CR LF, the bytes loaded
+// counted on row 24, the device's "Ok" after the end record, and the abort.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
+#include "link/device_refusal.h"
 #include "link/transfer_frame.h"
-#include "transfer/file_characters.h"
+#include "transfer/eeprom_image.h"
 
 namespace peltra {
 
-// Every record but the end record carries this many data bytes.
-constexpr uint64_t record_data_bytes = 32;
-
-// Counts are 64-bit: the total of a large image must never wrap round to a small number.
+// Counts are 64-bit, as the count on row 24 is shown whatever it holds.
 struct EepromDownload {
-    FileCharacters file;
-    uint64_t bytes_expected = 0;
-    uint64_t bytes_loaded = 0;
+    uint64_t bytes_expected = 0;  // the data bytes of the records that are sent
+    uint64_t bytes_loaded = 0;    // those the device has taken so far
+    // After TransferEnd::refused: the record's line and what the device said. After a
+    // time-out while the device was saying it (an answer without end: a noisy line), what
+    // came; empty otherwise.
+    Refusal refusal;
+    // After TransferEnd::complete: true when the end record went out and the device said
+    // "Ok"; false when the file ended or changed before it (a read error, an edit since the
+    // check): the device did not get all of it.
+    bool whole = false;
 };
 
-// The data bytes the records of current_file carry (32 for each ':' but the end record's);
-// the file is read through and rewound.
-uint64_t count_expected_bytes();
+// Reads current_file through as the download reads it, its problems into check, each
+// record to send to each_record when given; then rewinds it.
+ImageSummary check_image_file(FileCheck& check,
+                              const std::function<void(const ImageRecord&)>& each_record = {});
+
+// The menu's check of a chosen file (a SourceCheck): empty when it may be sent, else the
+// start of the prompt's message naming the line ("Bad Record in Line 3 of").
+std::string image_refusal_words();
 
 // ESC 'I' CR, and the two lines with which the device answers when it is ready to load.
 // False on a time-out (handled already).
 bool send_load_command();
 
-// Sends current_file from its start to its end, or until F10 aborts the load or a wait
-// times out (handled already: nothing more may be sent).
+// Sends the image in current_file from its start until the device has said "Ok" to its end
+// record, or until F10 aborts the load, the device refuses a record (nothing more is
+// sent), or a wait times out (handled already: nothing more may be sent).
 TransferEnd send_eeprom_file(EepromDownload& download);
 
 // The count on row 24, right-aligned to end at column 7, one blank before the '/'.

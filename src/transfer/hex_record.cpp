@@ -1,11 +1,13 @@
 #include "transfer/hex_record.h"
 
+#include <cstdio>
+
 namespace peltra {
 
 namespace {
 
-constexpr uint8_t data_type = 0x00, end_type = 0x01;
 constexpr size_t fields_around_data = 5;  // length, two address bytes, type, checksum
+constexpr unsigned type_column = 8;       // ':' LL AAAA, then TT
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -14,44 +16,117 @@ int hex_digit(char c) {
     return -1;
 }
 
-// The bytes the digits after the ':' stand for; false when a character is no hex digit or
-// they do not come in pairs.
-bool record_bytes(std::string_view digits, std::vector<uint8_t>& bytes) {
-    if (digits.size() % 2 != 0) return false;
-    for (size_t i = 0; i < digits.size(); i += 2) {
-        int high = hex_digit(digits[i]), low = hex_digit(digits[i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
-    }
-    return true;
+std::string byte_text(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
 }
 
-bool sums_to_zero(const std::vector<uint8_t>& bytes) {
+HexRecord bad(unsigned column, std::string fault) {
+    HexRecord record;
+    record.column = column;
+    record.fault = std::move(fault);
+    return record;
+}
+
+// A character as a message shows it: printable ones quoted, others by their code.
+std::string shown(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) return std::string("'") + c + "'";
+    return "byte 0x" + byte_text(byte);
+}
+
+// The bytes the digits after the ':' stand for; a bad record when a character is no hex
+// digit or they do not come in pairs.
+HexRecord record_bytes(std::string_view line, std::vector<uint8_t>& bytes) {
+    for (size_t i = 1; i < line.size(); ++i) {
+        if (hex_digit(line[i]) < 0) {
+            return bad(static_cast<unsigned>(i + 1), shown(line[i]) + " is not a hex digit");
+        }
+    }
+    size_t digits = line.size() - 1;
+    if (digits % 2 != 0) {
+        return bad(static_cast<unsigned>(line.size()), "the hex digits do not come in pairs");
+    }
+    for (size_t i = 1; i < line.size(); i += 2)
+        bytes.push_back(static_cast<uint8_t>(hex_digit(line[i]) * 16 + hex_digit(line[i + 1])));
+    return {};
+}
+
+uint8_t sum_of(const std::vector<uint8_t>& bytes, size_t count) {
     uint8_t sum = 0;
-    for (uint8_t b : bytes)
-        sum = static_cast<uint8_t>(sum + b);
-    return sum == 0;
+    for (size_t i = 0; i < count; ++i)
+        sum = static_cast<uint8_t>(sum + bytes[i]);
+    return sum;
+}
+
+// The data length each type other than data must have: -1 for any.
+int data_length_of(HexRecordType type) {
+    switch (type) {
+        case HexRecordType::end:
+            return 0;
+        case HexRecordType::extended_segment:
+        case HexRecordType::extended_linear:
+            return 2;
+        case HexRecordType::start_segment:
+        case HexRecordType::start_linear:
+            return 4;
+        default:
+            return -1;
+    }
+}
+
+// The fields of a line whose bytes are known to add up.
+HexRecord typed_record(const std::vector<uint8_t>& bytes) {
+    if (bytes[3] > 5) {
+        return bad(type_column,
+                   "record type " + byte_text(bytes[3]) + " is not Intel HEX (00 to 05)");
+    }
+    HexRecord record;
+    record.type = static_cast<HexRecordType>(bytes[3]);
+    record.address = static_cast<uint16_t>(bytes[1] * 256u + bytes[2]);
+    record.data.assign(bytes.begin() + 4, bytes.end() - 1);
+    int length = data_length_of(record.type);
+    if (length >= 0 && record.data.size() != static_cast<size_t>(length)) {
+        return bad(2, "a record of type " + byte_text(bytes[3]) + " carries " +
+                          std::to_string(length) + " data bytes, not " +
+                          std::to_string(record.data.size()));
+    }
+    if (record.type == HexRecordType::data &&
+        record.address + record.data.size() > hex_address_space) {
+        return bad(4, "data past 64 KiB: " + std::to_string(record.data.size()) +
+                          " bytes from address 0x" + byte_text(bytes[1]) + byte_text(bytes[2]));
+    }
+    return record;
 }
 
 }  // namespace
 
 HexRecord read_hex_record(std::string_view line) {
-    HexRecord record;
+    if (line.empty() || line[0] != ':') return bad(1, "a record starts with ':'");
+    if (line.size() > longest_record_chars) {
+        return bad(static_cast<unsigned>(longest_record_chars + 1),
+                   "the line is longer than any record can be");
+    }
     std::vector<uint8_t> bytes;
-    if (line.empty() || line[0] != ':' || !record_bytes(line.substr(1), bytes)) return record;
-    if (bytes.size() < fields_around_data || bytes.size() != bytes[0] + fields_around_data) {
-        return record;
+    HexRecord digits = record_bytes(line, bytes);
+    if (!digits.fault.empty()) return digits;
+    if (bytes.size() < fields_around_data) {
+        return bad(static_cast<unsigned>(line.size() + 1),
+                   "too short for a record: it ends before its checksum");
     }
-    uint32_t address = bytes[1] * 256u + bytes[2];
-    if (!sums_to_zero(bytes) || address + bytes[0] > hex_address_space) return record;
-    record.address = static_cast<uint16_t>(address);
-    if (bytes[3] == data_type) {
-        record.type = HexRecordType::data;
-        record.data.assign(bytes.begin() + 4, bytes.end() - 1);
-    } else if (bytes[3] == end_type && bytes[0] == 0) {
-        record.type = HexRecordType::end;
+    if (bytes.size() != bytes[0] + fields_around_data) {
+        return bad(2, "the length says " + std::to_string(bytes[0]) +
+                          " data bytes, the line holds " +
+                          std::to_string(bytes.size() - fields_around_data));
     }
-    return record;
+    uint8_t sum = sum_of(bytes, bytes.size() - 1);
+    if (static_cast<uint8_t>(sum + bytes.back()) != 0) {
+        return bad(static_cast<unsigned>(line.size() - 1),
+                   "bad checksum " + byte_text(bytes.back()) + ": the record's bytes need " +
+                       byte_text(static_cast<uint8_t>(-sum)));
+    }
+    return typed_record(bytes);
 }
 
 }  // namespace peltra

@@ -8,6 +8,7 @@
 #include "corvane/device.h"
 #include "corvane/intel_hex.h"
 #include "corvane/test_line.h"
+#include "support/hex_records.h"
 
 namespace corvane {
 namespace {
@@ -49,20 +50,7 @@ std::vector<uint8_t> record_bytes(const std::string& line) {
 
 // A record line with a correct checksum.
 std::string record(uint8_t type, uint16_t address, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()),
-                                  static_cast<uint8_t>(address >> 8),
-                                  static_cast<uint8_t>(address & 0xFF), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    std::string line = ":";
-    char digits[3];
-    for (uint8_t b : bytes) {
-        sum = static_cast<uint8_t>(sum + b);
-        snprintf(digits, sizeof digits, "%02X", b);
-        line += digits;
-    }
-    snprintf(digits, sizeof digits, "%02X", static_cast<uint8_t>(-sum));
-    return line + digits;
+    return peltra::testing::hex_record_line(type, address, data);
 }
 
 // The dump as the upload asks for it: ESC 'E', CR, four LFs, a space.

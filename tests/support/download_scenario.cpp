@@ -118,11 +118,12 @@ void ScriptedCorvane::in_load(uint8_t byte, uint64_t now) {
     if (line.empty()) return;
     corvane::HexFault fault;
     std::optional<corvane::HexRecord> record = corvane::parse_hex_record(line, fault);
+    // The verdict follows the line feed's echo at once, before any byte of the next line.
     if (!record) {
-        answer(now + storing_delay_us, "\r\nERROR: BAD RECORD\r\nOk\r\n");
+        answer(now + echo_delay_us, "\r\nERROR: BAD RECORD\r\nOk\r\n");
         mode_ = Mode::command;
     } else if (record->type == 1) {
-        answer(now + storing_delay_us, "\r\nOk\r\n");
+        answer(now + echo_delay_us, load_end_answer);
         mode_ = Mode::command;
     }
 }

@@ -33,6 +33,8 @@ class ScriptedCorvane : public FarEnd {
     bool prompts_long_lines = true;
     // The answer to the CR of ESC 'I' when the device is ready to load: two lines.
     std::string load_ready_answer = "\r\n\r\n";
+    // The answer after the end record's line end, when the load is done.
+    std::string load_end_answer = "\r\nOk\r\n";
     // The bytes received, the virtual time at which each arrived, and how many answer
     // bytes the device had produced before it.
     std::string received;

@@ -3,6 +3,8 @@
 // abort that spoils the record being sent.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/screen.h"
 #include "platform/windows.h"
 #include "support/download_scenario.h"
+#include "support/hex_records.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -127,68 +130,182 @@ TEST(EepromDownload, ConversationAndScreen) {
     EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
-TEST(EepromDownload, CountsUpToTheTotalInStepsOf32) {
-    struct Case {
-        const char* what;
-        std::string file;
-        unsigned total;
-    };
-    std::string colon_lines_2048, colon_lines_3125;
-    for (int i = 0; i < 2048; ++i)
-        colon_lines_2048 += ":\n";
-    for (int i = 0; i < 3125; ++i)
-        colon_lines_3125 += ":\n";
-    const Case cases[] = {
-        {"1024 records and the end record", image_file(1024), 32768},
-        {"a 64 KiB image", colon_lines_2048 + end_record + "\n", 65536},
-        {"six digits keep ending at column 7", colon_lines_3125 + end_record + "\n", 100000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EepromRun run;
-        run.run(c.file);
-        std::string total = std::to_string(c.total);
-        std::vector<std::string> expected{std::string(9, ' ') + "/ " + total + "  Bytes Loaded"};
-        for (unsigned count = 32; count <= c.total; count += 32)
-            expected.push_back(count_field(std::to_string(count), total));
-        EXPECT_EQ(run.fields, expected);
-        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row(total));
-    }
+// A file changed on disk after its check: nothing from the bad line on is sent, and the
+// download is not called complete.
+TEST(EepromDownload, AFileChangedSinceItsCheckIsNotFullySent) {
+    const std::string file = image_file(300);  // more than the 16 KiB file buffer holds
+    std::string changed = file;
+    const size_t line_chars = data_record(0).size() + 1;
+    changed[250 * line_chars + 20] = changed[250 * line_chars + 20] == '0' ? '1' : '0';
+    const std::string message = "File Changed - \"IMAGE.CVE\" Not Fully Sent";
+    EepromRun run;
+    run.choose(file);
+    bool rewritten = false;
+    run.s.press_when_settled(message, extended_key(scan::f10), [&] {
+        if (rewritten || run.s.conversation().size() < 100) return;
+        testing::write_file("IMAGE.CVE", changed);
+        rewritten = true;
+    });
+    download_eeprom_file();
+    std::string sent;
+    for (unsigned r = 0; r < 250; ++r)
+        sent += data_record(r * 32) + "\r\n";
+    EXPECT_EQ(run.records(), sent);
+    EXPECT_NE(run.s.screen_when_settled(message).find(" " + message), std::string::npos);
+    EXPECT_FALSE(testing::screen_shows(complete));
 }
 
+// The end record is refused too when the device does not close the load with its "Ok".
+TEST(EepromDownload, ARefusedEndRecordIsNoCompletion) {
+    const std::string refused = "Corvane Refused Line 2 of \"IMAGE.CVE\"";
+    EepromRun run;
+    run.s.corvane.load_end_answer = "\r\nERROR: EEPROM FULL\r\nOk\r\n";
+    run.choose(image_file(1));
+    run.run_to(refused);
+    EXPECT_EQ(run.records(), data_record(0) + "\r\n" + end_record + "\r\n");
+    EXPECT_EQ(run.s.screen_when_settled(refused).substr(23 * 81, 80),
+              testing::padded_row(" " + refused));
+}
+
+TEST(EepromDownload, CountsUpToTheTotalInStepsOf32) {
+    EepromRun run;
+    run.run(image_file(1024));
+    std::vector<std::string> expected{"         / 32768  Bytes Loaded"};
+    for (unsigned count = 32; count <= 32768; count += 32)
+        expected.push_back(count_field(std::to_string(count), "32768"));
+    EXPECT_EQ(run.fields, expected);
+    EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row("32768"));
+}
+
+std::string lower(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What other tools write goes out as the device writes it itself, and the counts are the
+// data bytes sent.
 TEST(EepromDownload, WhatTheFileHolds) {
+    std::vector<uint8_t> first(16), second(16);
+    for (uint8_t i = 0; i < 16; ++i) {
+        first[i] = i;
+        second[i] = static_cast<uint8_t>(16 + i);
+    }
+    std::vector<uint8_t> both(first);
+    both.insert(both.end(), second.begin(), second.end());
+    const std::string joined = corvane::format_data_record(0, both.data(), both.size());
     struct Case {
         const char* what;
         std::string file;
         std::string sent;  // after the load command
         std::vector<std::string> counts;
+        std::string total;
     };
     const Case cases[] = {
-        {"a ':' inside a line counts", ":A:B\n:\n", ":A:B\r\n:\r\n", {"32", "64"}},
-        {"an empty line raises the count", ":A\n\n::\n", ":A\r\n\r\n::\r\n", {"32", "64"}},
-        {"no count beyond the total", ":A\n:B\nC\nD\n", ":A\r\n:B\r\nC\r\nD\r\n", {"32"}},
-        {"last line without a line end", ":A\n:B", ":A\r\n:B", {"32"}},
-        {"CR LF in the file is one line end", ":A\r\n:B\r\n", ":A\r\n:B\r\n", {"32"}},
-        {"Ctrl-Z ends the file", ":A\n:B\n\x1a:C\n", ":A\r\n:B\r\n", {"32"}},
-        {"no ':' at all expects nothing", "AB\nCD\n", "AB\r\nCD\r\n", {}},
+        {"16-byte records with a base of 0 and a start address, small letters, LF ends",
+         testing::hex_record_line(4, 0, {0, 0}) + "\n" +
+             lower(testing::hex_record_line(0, 0, first)) + "\n" +
+             testing::hex_record_line(0, 16, second) + "\n" +
+             testing::hex_record_line(5, 0, {0, 0, 0, 0}) + "\n" + end_record + "\n",
+         joined + "\r\n" + end_record + "\r\n",
+         {"32"},
+         "32"},
+        {"CR LF in the file, a short last record",
+         data_record(0) + "\r\n" + testing::hex_record_line(0, 32, first) + "\r\n" + end_record,
+         data_record(0) + "\r\n" + testing::hex_record_line(0, 32, first) + "\r\n" + end_record +
+             "\r\n",
+         {"32", "48"},
+         "48"},
+        {"nothing after the end record, an ESC command least of all",
+         end_record +
+             "\n\x1b"
+             "B3=HACKED\n\n" +
+             data_record(0) + "\n",
+         end_record + "\r\n",
+         {},
+         "0"},
+        {"Ctrl-Z ends the file",
+         data_record(0) + "\n" + end_record + "\n\x1a" + data_record(32),
+         data_record(0) + "\r\n" + end_record + "\r\n",
+         {"32"},
+         "32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EepromRun run;
         run.run(c.file);
         EXPECT_EQ(run.records(), c.sent);
-        unsigned colons = 0;
-        for (char ch : c.file.substr(0, c.file.find('\x1a')))
-            colons += ch == ':';
-        std::string total = std::to_string(colons == 0 ? 0 : (colons - 1) * 32);
-        std::vector<std::string> expected{std::string(9, ' ') + "/ " + total + "  Bytes Loaded"};
+        std::vector<std::string> expected{std::string(9, ' ') + "/ " + c.total + "  Bytes Loaded"};
         for (const std::string& count : c.counts)
-            expected.push_back(count_field(count, total));
+            expected.push_back(count_field(count, c.total));
         EXPECT_EQ(run.fields, expected);
-        std::string final_count = c.counts.empty() ? "0" : c.counts.back();
-        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80),
-                  closing_row(final_count));
+        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row(c.total));
     }
+}
+
+// A file with an error is refused at the prompt, its line named, before anything is sent.
+TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
+    std::string damaged = data_record(64);
+    damaged[20] = damaged[20] == '0' ? '1' : '0';
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"a damaged record",
+         data_record(0) + "\n" + data_record(32) + "\n" + damaged + "\n" + end_record + "\n",
+         "Bad Record in Line 3 of"},
+        {"srec_cat's base record for data past 64 KiB",
+         testing::hex_record_line(4, 0, {0, 1}) + "\n" + data_record(0) + "\n" + end_record + "\n",
+         "Data Past 64 KiB in Line 2 of"},
+        {"no end record", data_record(0) + "\n", "No End Record in"},
+        // The program's own memory, whose first read fails.
+        {"a file that cannot be read", "", "Read Error in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloadScenario s;
+        if (c.words == "Read Error in")
+            std::filesystem::create_symlink("/proc/self/mem", "IMAGE.CVE");
+        else
+            testing::write_file("IMAGE.CVE", c.file);
+        s.type_file_name("IMAGE.CVE");
+        std::string row22;
+        s.host.press_when(
+            [&] {
+                row22 = row_text(22);
+                return row22.find("Try Again") != std::string::npos;
+            },
+            ordinary_key('\r'));  // an empty name leaves the prompt
+        download_eeprom_file();
+        EXPECT_EQ(row22,
+                  testing::padded_row("        " + c.words + "  \"IMAGE.CVE\"  -  Try Again"));
+        EXPECT_EQ(s.conversation(), "") << "nothing but the greeting";
+        EXPECT_EQ(current_file, nullptr);
+    }
+}
+
+// The device's error line where an echo was due: the download ends at once, and row 23
+// names the record it refused.
+TEST(EepromDownload, ARefusedRecordEndsTheDownload) {
+    // The scripted device, as the device, takes only the 32 KiB it has: a record past it is
+    // refused after its line end.
+    const std::string beyond = data_record(0x8000);
+    const std::string file = data_record(0) + "\n" + data_record(32) + "\n" + beyond + "\n" +
+                             data_record(64) + "\n" + end_record + "\n";
+    const std::string refused = "Corvane Refused Line 3 of \"IMAGE.CVE\"";
+    EepromRun run;
+    run.choose(file);
+    run.run_to(refused);
+    // Up to the refused record's line end, and the first character of the next line, whose
+    // answer was the error line.
+    EXPECT_EQ(run.records(), data_record(0) + "\r\n" + data_record(32) + "\r\n" + beyond + "\r\n:");
+    std::string screen = run.s.screen_when_settled(refused);
+    EXPECT_EQ(screen.substr(23 * 81, 80), testing::padded_row(" " + refused));
+    EXPECT_FALSE(testing::screen_shows(complete));
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
 struct AbortCase {
@@ -244,8 +361,8 @@ TEST(EepromDownload, AbortSpoilsTheRecordBeingSent) {
         // The line just read is whole: it goes as it is, and the next one is spoiled.
         {"F10 at a line end", file, r0.size(), "\r\n" + lowered_last(r1) + "\r\n",
          r2 + "\n" + end_record + "\n"},
-        {"the file ends before the next LF", r0 + "\n" + r1, line + 10,
-         lowered_last(r1.substr(10)) + "\r\n", ""},
+        {"F10 in the end record", r0 + "\n" + end_record + "\n", line + 5,
+         lowered_last(end_record.substr(5)) + "\r\n", ""},
     };
     for (const AbortCase& c : cases)
         check_abort(c);
@@ -296,14 +413,26 @@ TEST(EepromDownload, SilentDeviceAtEveryKindOfWait) {
         download_eeprom_file();
         check(run.s, c.last_sent, c.limit_seconds);
     }
-    {
-        SCOPED_TRACE("load command: only one line feed");
+    // Answers that stop short of the one awaited.
+    struct Short {
+        const char* what;
+        std::string ready_answer, end_answer;
+        size_t last_sent;
+    };
+    const Short shorts[] = {
+        {"load command: only one line feed", "\r\n", "\r\nOk\r\n", 2},
+        {"no \"Ok\" after the end record", "\r\n\r\n", "",
+         load_command.size() + data_record(0).size() + 2 + end_record.size() + 1},
+    };
+    for (const Short& c : shorts) {
+        SCOPED_TRACE(c.what);
         EepromRun run;
-        run.s.corvane.load_ready_answer = "\r\n";
+        run.s.corvane.load_ready_answer = c.ready_answer;
+        run.s.corvane.load_end_answer = c.end_answer;
         run.choose(file);
         run.s.press_when_settled(timeout_message, ordinary_key(' '));
         download_eeprom_file();
-        check(run.s, 2, 3);
+        check(run.s, c.last_sent, 3);
     }
     {
         SCOPED_TRACE("after an abort");

@@ -424,13 +424,14 @@ TEST(TextDownload, SilentDeviceAtEveryKindOfWait) {
 }
 
 // A source that cannot be read to its end (here: the program's own memory, whose first
-// read fails) ends neither download with "DownLoad Complete".
+// read fails) does not end with "DownLoad Complete". (An EEPROM image is read whole before
+// anything is sent: eeprom_download_test.)
 TEST(Downloads, ReadErrorIsReportedNotCompleted) {
     struct Case {
         const char* name;
         void (*download)();
     };
-    for (Case c : {Case{"BAD.CVX", download_text_file}, Case{"BAD.CVE", download_eeprom_file}}) {
+    for (Case c : {Case{"BAD.CVX", download_text_file}}) {
         SCOPED_TRACE(c.name);
         DownloadScenario s;
         std::filesystem::create_symlink("/proc/self/mem", c.name);

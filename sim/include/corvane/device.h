@@ -38,6 +38,9 @@ struct DeviceOptions {
     // An EEPROM cell that a load cannot change (a worn-out cell), to test a read-back
     // verify; -1: none.
     int32_t stuck_address = -1;
+    // The Nth good data record of each load (from 1) is answered with the error line, as a
+    // device that cannot write it would answer; 0: none.
+    uint32_t refused_record = 0;
     // A byte counts as sent only once taken with take_output, so that a space also stops
     // listing bytes that are due but still waiting (corvane-sim: the reader sets the pace).
     bool cancel_untaken = false;
@@ -56,8 +59,9 @@ class Device {
     size_t take_output(uint64_t now_us, std::vector<uint8_t>& out);
     // The same, at most max_bytes of them.
     size_t take_output(uint64_t now_us, std::vector<uint8_t>& out, size_t max_bytes);
-    // Forgets every byte not yet taken (the far end of the line went away).
-    void discard_output();
+    // Forgets every byte not yet taken (the far end of the line went away at now_us): a dump
+    // or listing stops there, and the line is free for the next answer at once.
+    void discard_output(uint64_t now_us);
 
     const std::vector<uint8_t>& eeprom() const { return eeprom_; }  // 32 KiB
     // Sets the EEPROM from an Intel HEX text; unchanged (and error set) on a fault.
@@ -134,6 +138,7 @@ class Device {
     bool too_long_ = false;
 
     std::string load_line_;
+    uint32_t load_records_ = 0;  // good data records of the load in progress
 };
 
 // The default EEPROM: each 32-byte record reads "CORVANE " and its address in hex, then

@@ -48,8 +48,8 @@ class OutputLine {
 
     // Drops the cancellable bytes not yet sent at now_us; true when there were any.
     bool cancel(uint64_t now_us);
-    // Drops everything queued (the far end went away).
-    void clear();
+    // Drops everything queued (the far end went away at now_us); the line is free from then.
+    void clear(uint64_t now_us);
 
     std::optional<uint64_t> next_time() const;
     size_t take(uint64_t now_us, std::vector<uint8_t>& out, size_t max_bytes);

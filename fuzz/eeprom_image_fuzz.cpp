@@ -1,0 +1,78 @@
+// Random EEPROM image files through the one reader every download, check, dry run and
+// verify uses. Whatever the file holds, the records given for sending must be what the
+// device writes itself (good records, capitals, at most 32 bytes within one 32-byte block,
+// inside 64 KiB, the end record last), the summary must count them, a file without errors
+// must end in its end record, and the characters sent must be exactly those records.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transfer/eeprom_image.h"
+
+namespace {
+
+using peltra::ImageRecord;
+
+void fail(const char* what) {
+    std::fprintf(stderr, "eeprom image fuzz: %s\n", what);
+    std::abort();
+}
+
+void check_record(const ImageRecord& record, unsigned& last_line) {
+    if (record.line < last_line) fail("a record from an earlier line after a later one");
+    last_line = record.line;
+    peltra::HexRecord again = peltra::read_hex_record(peltra::record_text(record));
+    if (record.end) {
+        if (again.type != peltra::HexRecordType::end || !record.data.empty())
+            fail("a bad end record");
+        return;
+    }
+    if (record.data.empty() || record.data.size() > peltra::device_record_bytes)
+        fail("a data record of the wrong size");
+    if (record.address / 32 != (record.address + record.data.size() - 1) / 32)
+        fail("a record across a 32-byte boundary");
+    if (again.type != peltra::HexRecordType::data || again.address != record.address ||
+        again.data != record.data)
+        fail("a record text that does not read back as the record");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string_view file(reinterpret_cast<const char*>(data), size);
+    peltra::FileCheck check;
+    peltra::EepromImageReader reader(peltra::TextCharacters(file), check);
+    std::vector<ImageRecord> records;
+    ImageRecord record;
+    unsigned last_line = 0;
+    uint64_t data_bytes = 0;
+    std::string expected_text;
+    while (reader.next(record)) {
+        if (!records.empty() && records.back().end) fail("a record after the end record");
+        check_record(record, last_line);
+        data_bytes += record.data.size();
+        expected_text += peltra::record_text(record) + "\n";
+        records.push_back(record);
+    }
+    reader.read_to_end();
+    const peltra::ImageSummary& summary = reader.summary();
+    size_t data_records = records.size() - (!records.empty() && records.back().end ? 1 : 0);
+    if (summary.data_bytes != data_bytes || summary.records != data_records)
+        fail("the summary does not count the records given");
+    if (check.diagnostics().size() > peltra::kept_diagnostics) fail("diagnostics without bound");
+    if (check.errors() > 0) return 0;
+    if (records.empty() || !records.back().end || !summary.end_record)
+        fail("a file without errors and without its end record");
+
+    peltra::FileCheck again;
+    peltra::EepromImageReader text_reader(peltra::TextCharacters(file), again);
+    peltra::ImageText text(text_reader);
+    std::string sent;
+    for (int c = text.next(); c != -1; c = text.next())
+        sent += static_cast<char>(c);
+    if (sent != expected_text) fail("the characters sent are not the records");
+    return 0;
+}
