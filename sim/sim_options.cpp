@@ -22,7 +22,9 @@ const char* const sim_usage =
     "  --stuck-byte ADDR     the EEPROM byte at ADDR (decimal) keeps its value through loads\n"
     "  --fault MODE          silent: never answer; slow: answer after --reply-delay-ms\n"
     "                        (default 3000); wrong-echo: answer a byte that is not the echo;\n"
-    "                        garbled-dump: the dump's third record has a digit changed\n"
+    "                        garbled-dump: the dump's third record has a digit changed;\n"
+    "                        short-line: the first button stored with two lines or more\n"
+    "                        keeps its second line without its last byte\n"
     "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
     "                        save them there when stopped\n"
     "  --help, -h            show this and stop\n"
@@ -74,6 +76,8 @@ bool take_value(const std::string& name, const std::string& value, SimOptions& o
         options.device.fault = DeviceOptions::Fault::wrong_echo;
     } else if (name == "--fault" && value == "garbled-dump") {
         options.device.fault = DeviceOptions::Fault::garbled_dump;
+    } else if (name == "--fault" && value == "short-line") {
+        options.device.fault = DeviceOptions::Fault::short_line;
     } else if (name == "--stuck-byte" && to_number(value, 32767, number)) {
         options.device.stuck_address = static_cast<int32_t>(number);
     } else if (name == "--fault" && value == "slow") {

@@ -103,6 +103,10 @@ int16_t wait_reply(int16_t limit_seconds) {
     return 0;
 }
 
+void end_as_timed_out() {
+    handle_time_out();
+}
+
 bool paced_send(uint8_t byte, int16_t limit_seconds) {
     send_byte(byte);
     return wait_reply(limit_seconds) != 0;
