@@ -145,6 +145,28 @@ TEST(DownloadIntoTheModel, RefusedSectorEndsTheDownload) {
     EXPECT_EQ(d.s.conversation().find("C"), std::string::npos);
 }
 
+// F10 during a program of 39 SECTOR clauses at 4800 baud: the clause being sent is
+// finished, then the download ends; the device holds a prefix of the file's sectors.
+TEST(DownloadIntoTheModel, AbortDuringManySectorsLeavesAPrefix) {
+    std::string program = "MASK 12:\n";
+    for (int n = 1; n <= 39; ++n) {
+        program += "SECTOR " + std::to_string(n) + " (" + std::to_string(n) + ") (9) = ROOM\n";
+    }
+    ModelDownload d;
+    testing::write_file("MANY.CVX", program);
+    d.s.type_file_name("MANY.CVX");
+    d.s.press_after_sent(testing::greeting.size() + 200, extended_key(scan::f10));
+    d.s.press_when_settled("Text Download Aborted by User", extended_key(scan::f10));
+    download_text_file();
+    const std::vector<corvane::Sector>& held = d.model.device.contents().sectors();
+    ASSERT_GT(held.size(), 1u);
+    ASSERT_LT(held.size(), 39u);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(held[i].number, i + 1);
+    // Nothing was sent after the CR that stored the last of them.
+    EXPECT_EQ(d.s.conversation().back(), '\r');
+}
+
 TEST(DownloadIntoTheModel, EepromImageMadeBySrecCat) {
     std::vector<uint8_t> image(32768);
     std::mt19937 random(20260101);
