@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             peltra::describe_definitions(second.summary)) {
         fail("two readings of one file differ");
     }
-    unsigned clauses = first.summary.button_count() + first.summary.mask_count() +
-                       first.summary.sector_count();
+    unsigned clauses =
+        first.summary.button_count() + first.summary.mask_count() + first.summary.sector_count();
     if (clauses > size / 4) fail("more clauses than the file can hold");
     return 0;
 }

@@ -16,10 +16,6 @@ constexpr size_t named_differences = 3;
 
 using Lines = std::vector<std::string>;
 
-char capital(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
-}
-
 // The block of the button whose BTN stands on line, as the device would list it. A block
 // larger than any listing is cut there: it differs anyway.
 class BlockCapture : public ProgramHandler {
@@ -32,7 +28,8 @@ class BlockCapture : public ProgramHandler {
                 lines.emplace_back();
                 return true;
             case ProgramEvent::content:
-                if (size_++ < listing_limit) lines.back() += capital(static_cast<char>(step.byte));
+                if (size_++ < listing_limit)
+                    lines.back() += static_cast<char>(device_capital(step.byte));
                 return true;
             case ProgramEvent::line_end:
                 lines.emplace_back();

@@ -20,12 +20,8 @@ constexpr uint16_t stop_length = 30;
 // so that a file of any length cannot run ahead of the device without bound.
 constexpr size_t typed_in_flight = 64;
 
-int capital(int c) {
-    return c >= 'a' && c <= 'z' ? c - 0x20 : c;
-}
-
 bool same_letter(int16_t reply, uint8_t sent) {
-    return capital(static_cast<uint8_t>(reply)) == capital(sent);
+    return device_capital(static_cast<uint8_t>(reply)) == device_capital(sent);
 }
 
 // The answers to the characters of failed keyword matches, which go out without waits: the

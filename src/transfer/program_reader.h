@@ -52,6 +52,11 @@ class ProgramHandler {
 // (a longer mask is an error anyway, and no device has numbers that long).
 constexpr size_t kept_text_size = 24;
 
+// A byte as the device stores it: small letters become capitals.
+inline uint8_t device_capital(uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 0x20) : c;
+}
+
 // The error of a file without any clause.
 extern const char* const no_clause_text;
 
