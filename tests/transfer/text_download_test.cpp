@@ -494,7 +494,8 @@ TEST(TextDownload, RefusedButtonEndsTheDownload) {
 }
 
 // 33 KiB of prose before the first block, at 4800 baud: every character of a failed match
-// reaches the device, none is taken for the block's answers, and the block is stored.
+// reaches the device, also while the line takes nothing for a moment, none is taken for the
+// block's answers, and the block is stored.
 TEST(TextDownload, LongProseBeforeTheFirstBlock) {
     DownloadScenario s;
     testing::DeviceFarEnd device({.line_baud = 4800});
@@ -505,6 +506,15 @@ TEST(TextDownload, LongProseBeforeTheFirstBlock) {
         typed += "oeiei";  // S-o, m-e, B-i, M-e, S-i
     }
     choose_file(s, prose + "\nBTN 1:A\n\n");
+    // For a moment in the middle the line takes nothing, as when its buffer is full: the
+    // typed text waits for it. (The key that marks the moment is dropped by the download.)
+    s.host.press_when(
+        [&s] {
+            if (s.host.port(1).sent.size() < greeting.size() + 3000) return false;
+            s.host.port(1).refuse_writes_until_us = s.host.now() + 500'000;
+            return true;
+        },
+        ordinary_key('x'));
     run_to(s, complete);
     EXPECT_TRUE(s.conversation() == typed + esc + "B1=A\r\r") << s.conversation().size();
     ASSERT_EQ(device.device.contents().buttons().count(1), 1u);
