@@ -43,17 +43,20 @@ void print_summary(const std::string& file, const ProgramSummary& summary) {
     std::fflush(stdout);
 }
 
+// A file that cannot be read whole cannot be checked, nor sent whole.
+bool surveyed(const std::string& file, ProgramSummary& summary, FileCheck& check, int& status) {
+    survey_button_program(current_file, summary, check);
+    if (!file_read_failed(current_file)) return true;
+    status = say_failure(exit_usage, file + ": read error; nothing sent");
+    return false;
+}
+
 }  // namespace
 
-// A file that cannot be read whole cannot be checked, nor sent whole.
 bool check_program_file(const std::string& file, int& status) {
     ProgramSummary summary;
     FileCheck check;
-    survey_button_program(current_file, summary, check);
-    if (file_read_failed(current_file)) {
-        status = say_failure(exit_usage, file + ": read error; nothing sent");
-        return false;
-    }
+    if (!surveyed(file, summary, check, status)) return false;
     print_diagnostics(file, check);
     if (check.errors() == 0) return true;
     status = refuse_errors(file, check);
@@ -63,7 +66,8 @@ bool check_program_file(const std::string& file, int& status) {
 int dry_run_program(const std::string& file) {
     ProgramSummary summary;
     FileCheck check;
-    survey_button_program(current_file, summary, check);
+    int status = exit_done;
+    if (!surveyed(file, summary, check, status)) return status;
     print_summary(file, summary);
     print_diagnostics(file, check);
     return check.errors() == 0 ? exit_done : refuse_errors(file, check);
