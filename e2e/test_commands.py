@@ -94,7 +94,7 @@ class CommandE2E(E2ETest):
         sim = self.corvane()
         status, out, _ = self.command("download-program", DEMO_CVX, "--port", sim.link)
         self.assertEqual(status, 0)
-        self.assertRegex(out, r"^download-program: sent .*DEMO.CVX \(\d+ bytes\) to ")
+        self.assertRegex(out, r"^download-program: sent .*DEMO.CVX to .*: 4 buttons ")
         status, out, err = self.command("upload-buttons", "ALL.CVX", "--port", sim.link)
         self.assertEqual((status, err), (0, ""))
         self.assertRegex(out, r"^upload-buttons: saved all buttons \(\d+ bytes\) from ")

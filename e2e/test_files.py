@@ -72,12 +72,12 @@ class FilesE2E(E2ETest):
         peltra = self.start()
         peltra.keys("2")
         type_file_name(peltra, "JUNK")
-        peltra.wait_for(lambda: peltra.row(23)[:40].strip().startswith(ENDINGS), timeout=120,
-                        what="the download to end")
-        self.leave_transfer(peltra)
-        # The device is still in step: a greeting and a real program go through.
+        # Junk holds control bytes the device would take for commands: the file is refused
+        # before anything of it is sent, and another is asked for.
+        peltra.wait_for(lambda: "Try Again" in peltra.row(22), timeout=30, what="the refusal")
+        self.assertRegex(peltra.row(22), r'Error in Line \d+ of  "JUNK(\.CVX)?"  -  Try Again')
+        # The device is still in step: a real program goes through.
         self.copy_sample("DEMO.CVX")
-        peltra.keys("2")
         type_file_name(peltra, "DEMO")
         back_to_menu(peltra, "DownLoad Complete")
         self.exit_from_menu(peltra)

@@ -18,7 +18,6 @@
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "support/temp_directory.h"
-#include "transfer/button_program.h"
 #include "transfer/transfers.h"
 
 namespace {
@@ -57,20 +56,27 @@ void fail(const char* what, size_t value, size_t limit) {
     std::abort();
 }
 
+// A file with errors is refused at the prompt, which then asks for another (F10 leaves
+// it); any other file ends with a closing message on row 23.
+bool refused_at_the_prompt() {
+    return row_text(22).find("Try Again") != std::string::npos;
+}
+
 bool closing_shown() {
     std::string row = row_text(23);
-    return row.find("DownLoad Complete") != std::string::npos ||
-           row.find("DownLoad Finished") != std::string::npos ||
+    return refused_at_the_prompt() || row.find("DownLoad Complete") != std::string::npos ||
+           row.find("Corvane Refused Line") != std::string::npos ||
            row.find("Text Download Aborted by User") != std::string::npos ||
            row.find("Response Timeout - Operation Cancelled") != std::string::npos;
 }
 
 // Every file character goes out at most once, and the bytes that stand for no character
 // come with keywords at least eight characters long: ESC 'B' with "BTN " and ':', or
-// ESC 'S', the mask (up to mask_text_size) and the CR of a SECTOR line cut by the end of
-// the file with "SECTOR " and a digit.
+// ESC 'S', the mask (up to 5 characters) and the CR of a SECTOR line cut by the end of the
+// file with "SECTOR " and a digit.
 size_t bound_for(size_t file_size) {
-    return greeting.size() + file_size + (file_size / 8 + 1) * (peltra::mask_text_size + 3);
+    constexpr size_t longest_mask = 5;
+    return greeting.size() + file_size + (file_size / 8 + 1) * (longest_mask + 3);
 }
 
 }  // namespace

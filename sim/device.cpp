@@ -248,12 +248,20 @@ void Device::finish_definition(uint64_t now) {
     else if (too_long_)
         fault = "BUTTON TOO LONG";
     else
-        contents_.set_button(defined_button_, std::move(new_lines_), &fault);
+        contents_.set_button(defined_button_, worn(std::move(new_lines_)), &fault);
     if (fault.empty())
         answer_stored("\r\nOk", now);
     else
         answer(error_answer(fault, false), now);
     to_command_level();
+}
+
+ButtonLines Device::worn(ButtonLines lines) {
+    if (options_.fault != DeviceOptions::Fault::short_line || line_shortened_) return lines;
+    if (lines.size() < 2 || lines[1].empty()) return lines;
+    lines[1].pop_back();
+    line_shortened_ = true;
+    return lines;
 }
 
 void Device::in_sector(uint8_t byte, uint64_t now) {

@@ -24,7 +24,9 @@ const char* const sim_usage =
     "                        (default 3000); wrong-echo: answer a byte that is not the echo;\n"
     "                        garbled-dump: the dump's third record has a digit changed;\n"
     "                        refuse-record N: each load's Nth data record is answered\n"
-    "                        with the error line\n"
+    "                        with the error line;\n"
+    "                        short-line: the first button stored with two lines or more\n"
+    "                        keeps its second line without its last byte\n"
     "  --state FILE          load buttons, sectors and EEPROM from FILE if it exists and\n"
     "                        save them there when stopped\n"
     "  --help, -h            show this and stop\n"
@@ -76,6 +78,8 @@ bool take_value(const std::string& name, const std::string& value, SimOptions& o
         options.device.fault = DeviceOptions::Fault::wrong_echo;
     } else if (name == "--fault" && value == "garbled-dump") {
         options.device.fault = DeviceOptions::Fault::garbled_dump;
+    } else if (name == "--fault" && value == "short-line") {
+        options.device.fault = DeviceOptions::Fault::short_line;
     } else if (name == "--stuck-byte" && to_number(value, 32767, number)) {
         options.device.stuck_address = static_cast<int32_t>(number);
     } else if (name == "--fault" && value == "slow") {

@@ -339,6 +339,9 @@ TEST(SimOptions, CommandLine) {
     SimOptions garbled;
     ASSERT_TRUE(parse_sim_options({"--fault", "garbled-dump"}, garbled, error));
     EXPECT_EQ(garbled.device.fault, DeviceOptions::Fault::garbled_dump);
+    SimOptions short_line;
+    ASSERT_TRUE(parse_sim_options({"--fault", "short-line"}, short_line, error));
+    EXPECT_EQ(short_line.device.fault, DeviceOptions::Fault::short_line);
 
     SimOptions delayed;
     ASSERT_TRUE(parse_sim_options({"--fault", "slow", "--reply-delay-ms", "500"}, delayed, error));

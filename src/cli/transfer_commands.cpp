@@ -9,6 +9,8 @@
 #include "cli/eeprom_check.h"
 #include "cli/eeprom_verify.h"
 #include "cli/exit_status.h"
+#include "cli/program_command.h"
+#include "cli/program_verify.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
@@ -17,9 +19,9 @@
 #include "platform/text_file.h"
 #include "transfer/button_choice.h"
 #include "transfer/button_listing.h"
-#include "transfer/button_program.h"
 #include "transfer/eeprom_dump.h"
 #include "transfer/eeprom_sending.h"
+#include "transfer/program_download.h"
 #include "transfer/upload_file.h"
 
 namespace peltra {
@@ -149,23 +151,70 @@ bool source_fully_read(Run& run, int& status) {
     return !failed;
 }
 
+// What the device has stored, for the messages of a download that ended early.
+std::string stored_so_far(const ProgramDownload& download) {
+    const std::string& last = download.stored.last_stored();
+    return last.empty() ? "before the device stored any clause" : "after the device stored " + last;
+}
+
+int program_broken_off(Run& run, const ProgramDownload& download, TransferEnd end) {
+    if (end == TransferEnd::refused) {
+        return say_failure(exit_device_failed, "the Corvane refused line " +
+                                                   std::to_string(download.refusal.line) + " of " +
+                                                   run.line.file + ": " + download.refusal.said);
+    }
+    std::string what =
+        run.signal() != 0
+            ? "download-program interrupted by " + std::string(signal_name(run.signal()))
+            : "time-out: the device on " + run.port + " stopped answering";
+    return say_failure(exit_device_failed, what + " " + stored_so_far(download) + "; the rest of " +
+                                               run.line.file + " was not sent");
+}
+
+// A block still open at the end of the file is sent without the empty line that stores it.
+std::string program_sent(Run& run, const ProgramDownload& download) {
+    std::string sent = "download-program: sent " + run.line.file + " to " + run.port + ": " +
+                       describe_definitions(download.stored);
+    if (const DefinedButton* open = download.stored.open_block()) {
+        sent += "; button " + open->number + " (line " + std::to_string(open->line) +
+                ") not stored: its block is still open at the end of the file";
+    }
+    return sent;
+}
+
+int verify_program_download(Run& run, const ProgramDownload& download, const std::string& sent) {
+    ProgramVerifyResult result;
+    begin_progress(run, "verifying " + run.line.file, 0);
+    TransferEnd end = verify_program(run.line.file, download.stored, result);
+    finish_progress(run);
+    if (end != TransferEnd::complete || run.signal() != 0) return say_broken_off(run, "verify");
+    const char* not_read = "masks and sectors were not read back";
+    if (result.differences > 0) {
+        return say_failure(exit_device_failed,
+                           "verify of " + run.line.file + " on " + run.port +
+                               " failed: " + std::to_string(result.differences) +
+                               " of the lines of " + std::to_string(result.buttons) +
+                               " buttons differ (" + result.first_differences + "); " + not_read);
+    }
+    return say_done(exit_done, sent + "; verified " + std::to_string(result.buttons) +
+                                   (result.buttons == 1 ? " button (" : " buttons (") + not_read +
+                                   ")");
+}
+
 int download_program(Run& run) {
     begin_progress(run, "sending " + run.line.file, file_length(current_file));
-    TextDownload download;
-    DownloadStep step = send_button_program(download);
+    ProgramDownload download;
+    TransferEnd end = send_button_program(download);
     finish_progress(run);
-    if (step != DownloadStep::go_on || run.signal() != 0) {
+    if (end != TransferEnd::complete || run.signal() != 0) {
         close_current_file();
-        return say_broken_off(run, "download-program");
+        return program_broken_off(run, download, end);
     }
     int status;
     if (!source_fully_read(run, status)) return status;
-    std::string skipped = download.skipped_clauses == 0
-                              ? ""
-                              : "; " + std::to_string(download.skipped_clauses) +
-                                    " clauses skipped after an unreadable MASK";
-    return say_done(exit_done, "download-program: sent " + run.line.file + " (" +
-                                   std::to_string(file_bytes) + " bytes) to " + run.port + skipped);
+    std::string sent = program_sent(run, download);
+    if (!run.line.verify) return say_done(exit_done, sent);
+    return verify_program_download(run, download, sent);
 }
 
 int verify_download(Run& run, const HexImage& image, const std::string& loaded) {
@@ -325,7 +374,11 @@ int run_on_device(Run& run) {
     ImageSummary summary;
     switch (run.line.command) {
         case Command::download_program:
-            if (!open_source(run, status) || !reach_device(run, status)) return status;
+            if (!open_source(run, status)) return status;
+            if (run.line.dry_run) return dry_run_program(run.line.file);
+            if (!check_program_file(run.line.file, status) || !reach_device(run, status)) {
+                return status;
+            }
             return download_program(run);
         case Command::download_eeprom:
             if (!open_source(run, status) ||

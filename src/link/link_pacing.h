@@ -21,8 +21,8 @@ bool wake_device();
 // reading.
 int16_t wait_reply(int16_t limit_seconds);
 
-// Ends the exchange as a time-out of wait_reply does, for a device that keeps sending
-// without the end a transfer waits for.
+// Ends a transfer the way a time-out does (the file closed, the message, a key, the port
+// window hidden): for a device that keeps talking past anything it could have to say.
 void end_as_timed_out();
 
 // send_byte, then one wait_reply; false on a time-out (already handled).

@@ -98,6 +98,19 @@ TEST(SimFaults, AWrongEchoReplacesEveryEchoButNotTheAnswers) {
     EXPECT_EQ(line.exchange("\r\r"), "\r\n-\r\nOk");
 }
 
+// The echoes are right; only what is stored is wrong: the first button stored with two
+// lines or more loses the last byte of its second line, once.
+TEST(SimFaults, AShortLineIsStoredWrongOnce) {
+    Line line({.fault = DeviceOptions::Fault::short_line});
+    line.exchange(std::string{esc} + "B1=A\r\r");
+    EXPECT_EQ(line.exchange(std::string{esc} + "B2=AB\rCD\r\r"), "B2=AB\r\n-CD\r\n-\r\nOk");
+    line.exchange(std::string{esc} + "B3=EF\rGH\r\r");
+    const auto& buttons = line.device.contents().buttons();
+    EXPECT_EQ(buttons.at(1), ButtonLines{"A"});
+    EXPECT_EQ(buttons.at(2), (ButtonLines{"AB", "C"}));
+    EXPECT_EQ(buttons.at(3), (ButtonLines{"EF", "GH"}));
+}
+
 TEST(SimFaults, ASpaceDuringAnAnswerThatIsNoListingIsAnOrdinaryByte) {
     Line line({.line_baud = 4800});
     for (char c : std::string("\x1b"

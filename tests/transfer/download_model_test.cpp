@@ -111,28 +111,60 @@ TEST(DownloadIntoTheModel, SmallLettersAndTextBetweenTheClauses) {
     EXPECT_EQ(held.sectors(), (std::vector<corvane::Sector>{{"42", 7, "10", "20", "THE TEXT"}}));
 }
 
-// A mask the device cannot take is refused by the device, not cut down to a mask it holds;
-// the SECTOR clauses after a MASK clause that cannot be read go nowhere, not under the
-// mask before it.
-TEST(DownloadIntoTheModel, MasksTheDeviceCannotTakeOrTheFileCannotGive) {
+// A MASK clause that cannot be read (a letter first, longer than the device takes) is an
+// error of the file: nothing of it is sent, so no SECTOR is filed under the mask before it.
+TEST(DownloadIntoTheModel, MasksThatCannotBeReadStopTheFileBeforeItsFirstByte) {
+    for (const char* mask : {"MASK X9:\n", "MASK 1234567:\n"}) {
+        SCOPED_TRACE(mask);
+        ModelDownload d;
+        testing::write_file("MASKS.CVX", "MASK 12345:\nSECTOR 1 (100) (200) = HALL\n" +
+                                             std::string(mask) + "SECTOR 2 (7) (8) = HELD BACK\n");
+        d.s.type_file_name("MASKS.CVX");
+        std::string row;
+        d.s.host.press_when(
+            [&row] {
+                row = row_text(22);
+                return row.find("Try Again") != std::string::npos;
+            },
+            ordinary_key('\r'));
+        download_text_file();
+        EXPECT_NE(row.find("Error in Line 3 of  \"MASKS.CVX\""), std::string::npos) << row;
+        EXPECT_TRUE(d.model.device.contents().sectors().empty());
+        EXPECT_EQ(d.s.conversation(), "");
+    }
+}
+
+// A sector the device refuses ends the download there: the clauses after it are not sent.
+TEST(DownloadIntoTheModel, RefusedSectorEndsTheDownload) {
     ModelDownload d;
-    testing::write_file("MASKS.CVX",
-                        "MASK 12345:\n"
-                        "SECTOR 1 (100) (200) = HALL\n"
-                        "MASK 1234567:\n"
-                        "SECTOR 1 (5) (6) = REFUSED\n"
-                        "MASK X9:\n"
-                        "SECTOR 2 (7) (8) = HELD BACK\n"
-                        "SECTOR 3 (7) (8) = HELD BACK TOO\n"
-                        "MASK 678:\n"
-                        "SECTOR 4 (1) (2) = GARDEN\n");
-    const std::string closing = "DownLoad Finished - 3 Clauses Skipped After an Unreadable MASK";
-    d.run("MASKS.CVX", download_text_file, closing);
-    EXPECT_EQ(d.model.device.contents().sectors(), (std::vector<corvane::Sector>{
-                                                       {"12345", 1, "100", "200", "HALL"},
-                                                       {"678", 4, "1", "2", "GARDEN"},
-                                                   }));
-    EXPECT_NE(d.s.screen_when_settled(closing).find("ERROR: BAD MASK"), std::string::npos);
+    testing::write_file("SECTORS.CVX",
+                        "SECTOR 1 (1) (2) = A\nSECTOR 99999 (1) (2) = B\nSECTOR 3 (1) (2) = C\n");
+    d.run("SECTORS.CVX", download_text_file, "Corvane Refused Line 2 of \"SECTORS.CVX\"");
+    EXPECT_EQ(d.model.device.contents().sectors(),
+              (std::vector<corvane::Sector>{{"", 1, "1", "2", "A"}}));
+    EXPECT_EQ(d.s.conversation().find("C"), std::string::npos);
+}
+
+// F10 during a program of 39 SECTOR clauses at 4800 baud: the clause being sent is
+// finished, then the download ends; the device holds a prefix of the file's sectors.
+TEST(DownloadIntoTheModel, AbortDuringManySectorsLeavesAPrefix) {
+    std::string program = "MASK 12:\n";
+    for (int n = 1; n <= 39; ++n) {
+        program += "SECTOR " + std::to_string(n) + " (" + std::to_string(n) + ") (9) = ROOM\n";
+    }
+    ModelDownload d;
+    testing::write_file("MANY.CVX", program);
+    d.s.type_file_name("MANY.CVX");
+    d.s.press_after_sent(testing::greeting.size() + 200, extended_key(scan::f10));
+    d.s.press_when_settled("Text Download Aborted by User", extended_key(scan::f10));
+    download_text_file();
+    const std::vector<corvane::Sector>& held = d.model.device.contents().sectors();
+    ASSERT_GT(held.size(), 1u);
+    ASSERT_LT(held.size(), 39u);
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(held[i].number, i + 1);
+    // Nothing was sent after the CR that stored the last of them.
+    EXPECT_EQ(d.s.conversation().back(), '\r');
 }
 
 TEST(DownloadIntoTheModel, EepromImageMadeBySrecCat) {

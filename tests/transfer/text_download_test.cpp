@@ -13,8 +13,8 @@
 #include "platform/idle.h"
 #include "platform/keyboard.h"
 #include "platform/windows.h"
+#include "support/device_far_end.h"
 #include "support/download_scenario.h"
-#include "transfer/button_program.h"
 #include "transfer/transfers.h"
 
 namespace peltra {
@@ -129,6 +129,26 @@ void expect_file_cases(std::span<const FileCase> cases,
     }
 }
 
+// A time-out ends the download: the message after the limit, the file closed, the port
+// window off the screen, back to the menu after a key (no terminal mode), nothing more
+// sent after the unanswered byte.
+void expect_time_out(DownloadScenario& s, const std::string& file, size_t last_sent,
+                     int limit_seconds) {
+    choose_file(s, file);
+    s.press_when_settled(timeout_message, ordinary_key(' '));
+    download_text_file();
+
+    ASSERT_EQ(s.conversation().size(), last_sent + 1) << "nothing more is sent";
+    uint64_t waited = s.shown_at(timeout_message) - s.sent_at(last_sent);
+    EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
+    EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
+    std::string screen = s.screen_when_settled(timeout_message);
+    EXPECT_EQ(screen.substr(23 * 81, 38), timeout_message);
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_EQ(s.host.keys_left(), 0u);
+}
+
 TEST(TextDownload, KeywordsOutsideABlock) {
     const FileCase cases[] = {
         {"capitals", "BTN 7:\n\n", esc + "^B7=\r|\r"},
@@ -149,7 +169,8 @@ TEST(TextDownload, KeywordsOutsideABlock) {
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.what);
         DownloadScenario s;
-        run_download(s, c.file);
+        // A MASK clause first, which sends nothing, makes each a button program.
+        run_download(s, "MASK 1:\n" + c.file);
         std::string marked = c.marked;
         // The first byte's wait is measured from the greeting; marks start at the second.
         if (!marked.empty() && marked[0] == '^') marked.erase(0, 1);
@@ -158,15 +179,28 @@ TEST(TextDownload, KeywordsOutsideABlock) {
     }
 }
 
-TEST(TextDownload, FailedMatchesAreNotAwaited) {
+// Typed text goes out back to back, and is answered before the next clause begins and
+// before the download is called complete: a silent device ends it in the time-out.
+TEST(TextDownload, FailedMatchesAreNotAwaitedButAnswered) {
     DownloadScenario s;
     s.corvane.silent_when = [](const std::string& received) {
         return received.size() > greeting.size();
     };
-    run_download(s, "Bob.BOX");
+    expect_time_out(s, "MASK 1:\nBob.BOX", 2, 2);
     EXPECT_EQ(s.conversation(), "o.O");
     EXPECT_EQ(s.sent_at(2), s.sent_at(0));
-    EXPECT_EQ(s.host.keys_left(), 0u);
+}
+
+// The answers to typed text are taken as what they are before the next clause's first byte,
+// so none of them is taken for one of the clause's answers.
+TEST(TextDownload, TypedTextAnsweredBeforeTheNextClause) {
+    const FileCase cases[] = {
+        {"before a block", "MASK 1:\nBox\nBTN 7:A\n\n", "o" + esc + "^B7=A\r|\r"},
+        {"before a sector", "MASK 1:\nSECTION\nSECTOR 3 (1) (2) = T\n",
+         "E^C^T^I" + esc + "^S1,3=1,2,T\r"},
+        {"a CR is answered by CR LF", "MASK 1:\nB\rBTN 7:A\n\n", "\r" + esc + "^B7=A\r|\r"},
+    };
+    expect_file_cases(cases);
 }
 
 TEST(TextDownload, BlockConversationScreenAndPortWindow) {
@@ -216,9 +250,9 @@ TEST(TextDownload, LongLinesStopEvery30Characters) {
          esc + "^B1=" + a30 + "|" + b30 + "|ccccc\r|\r"},
         {"exactly 30: the CR takes a new '-'", "BTN 1:" + a30 + "\nX\n\n",
          esc + "^B1=" + a30 + "|\r|X\r|\r"},
-        // The prompt that follows the '-' is then taken for the CR's '-'.
-        {"the 30th is already a '-'", "BTN 1:" + a30.substr(1) + "-Z\n\n",
-         esc + "^B1=" + a30.substr(1) + "-Z\r\r"},
+        // Its echo is not the prompt that follows it: that is awaited as for any other.
+        {"the 30th is a '-'", "BTN 1:" + a30.substr(1) + "-Z\n\n",
+         esc + "^B1=" + a30.substr(1) + "-|Z\r|\r"},
         {"a later line counts from its first character", "BTN 1:X\n" + a30 + "Y\n\n",
          esc + "^B1=X\r|" + a30 + "|Y\r|\r"},
     };
@@ -268,19 +302,25 @@ TEST(TextDownload, KeysDuringTheDownload) {
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
     {
-        SCOPED_TRACE("F10 while a keyword's letters match fails that match only");
+        SCOPED_TRACE("F10 at a character read outside a block: nothing more is read");
         DownloadScenario s;
-        choose_file(s, file);
+        choose_file(s, "Text first. " + file);
         s.host.press(extended_key(scan::f10));
-        run_to(s, complete);
-        // "N 1:AB..." is then ordinary text, where the B of AB starts a match that fails at
-        // the LF and sends it; the second block still goes. (The device echoes that LF, and
-        // the echo is taken as the answer to a later byte: only the bytes are compared.)
-        EXPECT_EQ(s.conversation(), "\n" + esc + "B2=EF\r\r");
+        run_to(s, aborted);
+        EXPECT_EQ(s.conversation(), "");
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
     {
-        SCOPED_TRACE("another key while letters match is dropped");
+        SCOPED_TRACE("F10 during a SECTOR takes effect after its 'k'");
+        DownloadScenario s;
+        choose_file(s, "SECTOR 3 (1) (2) = T\nSECTOR 4 (1) (2) = U\n");
+        s.press_after_sent(greeting.size() + 4, extended_key(scan::f10));
+        run_to(s, aborted);
+        expect_conversation(s, esc + "^S,3=1,2,T\r");
+        EXPECT_GE(closing_delay(s, aborted), ScriptedCorvane::storing_delay_us);
+    }
+    {
+        SCOPED_TRACE("another key outside a block is dropped");
         DownloadScenario s;
         choose_file(s, file);
         s.host.press(ordinary_key('x'));
@@ -312,52 +352,51 @@ TEST(TextDownload, MaskAndSectorClauses) {
     });
 }
 
-// A mask text goes out whole: the device refuses what it cannot take. After a MASK clause
-// that cannot be read, no SECTOR clause goes out until the next readable MASK (the mask
-// before it would put them in the wrong place), and the closing line counts the clauses
-// skipped.
-TEST(TextDownload, MaskClausesSentWholeOrTheirSectorsHeldBack) {
-    const std::string skipped = " Skipped After an Unreadable MASK";
-    struct MaskCase {
+// A file with errors is refused at the prompt before anything of it is sent: the prompt
+// names the first error's line and asks for another file.
+TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
+    struct RefusedCase {
         const char* what;
         std::string file;
-        std::string marked;
-        std::string closing;
+        std::string message;  // row 22, from column 8
     };
-    const MaskCase cases[] = {
-        {"longer than the device takes", "MASK 1234567:\nSECTOR 3 (1) (2) = T\n",
-         esc + "^S1234567,3=1,2,T\r", complete},
-        {"a letter first", "MASK 9:\nMASK X12:\nSECTOR 3 (1) (2) = T\nSECTOR 4 (5) (6) = U\n", "",
-         "DownLoad Finished - 3 Clauses" + skipped},
-        {"until the next readable MASK",
-         "MASK X1:\nSECTOR 3 (1) (2) = T\nMASK 4:\nSECTOR 5 (1) (2) = U\n", esc + "^S4,5=1,2,U\r",
-         "DownLoad Finished - 2 Clauses" + skipped},
-        {"a line end before the ':'", "MASK 12\nSECTOR 3 (1) (2) = T\n", "",
-         "DownLoad Finished - 2 Clauses" + skipped},
-        {"too long to hold",
-         "MASK " + std::string(mask_text_size + 1, '1') + ":\nSECTOR 3 (1) (2) = T\n", "",
-         "DownLoad Finished - 2 Clauses" + skipped},
-        {"the longest held",
-         "MASK " + std::string(mask_text_size, '1') + ":\nSECTOR 3 (1) (2) = T\n",
-         esc + "^S" + std::string(mask_text_size, '1') + ",3=1,2,T\r", complete},
-        {"an unreadable MASK alone", "MASK X:\nBTN 1:A\n\n", esc + "^B1=A\r|\r",
-         "DownLoad Finished - 1 Clause" + skipped},
+    const RefusedCase cases[] = {
+        {"no clause", "Bob.", "Not a Button Program -  \"PROG.CVX\"  -  Try Again"},
+        {"a mask beginning with a letter", "MASK 9:\nMASK X12:\nSECTOR 3 (1) (2) = T\n",
+         "Error in Line 2 of  \"PROG.CVX\"  -  Try Again"},
+        {"a mask longer than 5", "MASK 123456:\nSECTOR 3 (1) (2) = T\n",
+         "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
+        {"a line end before the mask's ':'", "BTN 1:A\n\nMASK 12\nSECTOR 3 (1) (2) = T\n",
+         "Error in Line 3 of  \"PROG.CVX\"  -  Try Again"},
+        {"a header cut by the end", "BTN 1:A\n\nBTN 4",
+         "Error in Line 3 of  \"PROG.CVX\"  -  Try Again"},
+        {"an ESC in a block",
+         "BTN 1:A\x1b"
+         "B3\n\n",
+         "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
     };
-    for (const MaskCase& c : cases) {
+    for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
         DownloadScenario s;
         choose_file(s, c.file);
-        run_to(s, c.closing);
-        expect_conversation(s, c.marked);
-        EXPECT_EQ(s.screen_when_settled(c.closing).substr(23 * 81, 80),
-                  padded_row(" " + c.closing));
+        std::string row;
+        s.host.press_when(
+            [&] {
+                if (row_text(22).find("Try Again") == std::string::npos) return false;
+                row = row_text(22);
+                return true;
+            },
+            ordinary_key('\r'));
+        download_text_file();
+        EXPECT_EQ(row, padded_row(std::string(8, ' ') + c.message));
+        EXPECT_EQ(s.conversation(), "");
+        EXPECT_EQ(current_file, nullptr);
+        EXPECT_EQ(s.host.keys_left(), 0u);
     }
 }
 
-TEST(TextDownload, FileEndingInsideAHeaderOrClauseEndsTheDownload) {
+TEST(TextDownload, FileEndingInsideASectorEndsTheDownload) {
     const FileCase cases[] = {
-        {"BTN header", "BTN 4", esc + "^B4"},
-        {"MASK clause", "MASK 12", ""},
         {"SECTOR number", "SECTOR 12", esc + "^S,12"},
         {"first value", "SECTOR 3 (1", esc + "^S,3=1"},
         {"before the text", "SECTOR 3 (1) (2) =", esc + "^S,3=1,2,"},
@@ -368,26 +407,6 @@ TEST(TextDownload, FileEndingInsideAHeaderOrClauseEndsTheDownload) {
         }
         EXPECT_EQ(s.host.keys_left(), 0u);
     });
-}
-
-// A time-out ends the download: the message after the limit, the file closed, the port
-// window off the screen, back to the menu after a key (no terminal mode), nothing more
-// sent after the unanswered byte.
-void expect_time_out(DownloadScenario& s, const std::string& file, size_t last_sent,
-                     int limit_seconds) {
-    choose_file(s, file);
-    s.press_when_settled(timeout_message, ordinary_key(' '));
-    download_text_file();
-
-    ASSERT_EQ(s.conversation().size(), last_sent + 1) << "nothing more is sent";
-    uint64_t waited = s.shown_at(timeout_message) - s.sent_at(last_sent);
-    EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
-    EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
-    std::string screen = s.screen_when_settled(timeout_message);
-    EXPECT_EQ(screen.substr(23 * 81, 38), timeout_message);
-    EXPECT_EQ(current_file, nullptr);
-    EXPECT_FALSE(window_shown(current_port_window));
-    EXPECT_EQ(s.host.keys_left(), 0u);
 }
 
 TEST(TextDownload, SilentDeviceAtEveryKindOfWait) {
@@ -424,25 +443,67 @@ TEST(TextDownload, SilentDeviceAtEveryKindOfWait) {
 }
 
 // A source that cannot be read to its end (here: the program's own memory, whose first
-// read fails) does not end with "DownLoad Complete". (An EEPROM image is read whole before
-// anything is sent: eeprom_download_test.)
+// read fails) is refused at the prompt by the button program's check, before anything is
+// sent. (An EEPROM image is read whole before anything is sent too: eeprom_download_test.)
 TEST(Downloads, ReadErrorIsReportedNotCompleted) {
-    struct Case {
-        const char* name;
-        void (*download)();
-    };
-    for (Case c : {Case{"BAD.CVX", download_text_file}}) {
-        SCOPED_TRACE(c.name);
-        DownloadScenario s;
-        std::filesystem::create_symlink("/proc/self/mem", c.name);
-        s.type_file_name(c.name);
-        std::string message = std::string("Read Error - \"") + c.name + "\" Not Fully Sent";
-        s.press_when_settled(message, extended_key(scan::f10));
-        c.download();
-        std::string screen = s.screen_when_settled(message);
-        EXPECT_NE(screen.find(" " + message + " "), std::string::npos) << screen;
-        EXPECT_EQ(screen.find(complete), std::string::npos) << screen;
+    DownloadScenario s;
+    std::filesystem::create_symlink("/proc/self/mem", "BAD.CVX");
+    s.type_file_name("BAD.CVX");
+    std::string row;
+    s.host.press_when(
+        [&] {
+            row = row_text(22);
+            return row.find("Try Again") != std::string::npos;
+        },
+        ordinary_key('\r'));
+    download_text_file();
+    EXPECT_EQ(row, padded_row(std::string(8, ' ') + "Can't Read  \"BAD.CVX\"  -  Try Again"));
+    EXPECT_EQ(s.conversation(), "");
+}
+
+// Against the device model: a button the device does not have is refused at the CR that
+// closes its block; the download ends there, row 23 names the file's line, and nothing
+// more is sent.
+TEST(TextDownload, RefusedButtonEndsTheDownload) {
+    DownloadScenario s;
+    testing::DeviceFarEnd device;
+    s.host.port(1).far_end = &device;
+    choose_file(s, "BTN 1:A\n\nBTN 99:B\n\nBTN 2:C\n\n");
+    const std::string refused = "Corvane Refused Line 3 of \"PROG.CVX\"";
+    run_to(s, refused);
+    EXPECT_EQ(s.conversation(), esc + "B1=A\r\r" + esc + "B99=B\r\r");
+    EXPECT_EQ(s.screen_when_settled(refused).substr(23 * 81, 80), padded_row(" " + refused));
+    EXPECT_EQ(device.device.contents().buttons().size(), 1u);
+    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(s.host.keys_left(), 0u);
+}
+
+// 33 KiB of prose before the first block, at 4800 baud: every character of a failed match
+// reaches the device, also while the line takes nothing for a moment, none is taken for the
+// block's answers, and the block is stored.
+TEST(TextDownload, LongProseBeforeTheFirstBlock) {
+    DownloadScenario s;
+    testing::DeviceFarEnd device({.line_baud = 4800});
+    s.host.port(1).far_end = &device;
+    std::string prose, typed;
+    for (int i = 0; i < 1800; ++i) {
+        prose += "Some Big Men Sing. ";
+        typed += "oeiei";  // S-o, m-e, B-i, M-e, S-i
     }
+    choose_file(s, prose + "\nBTN 1:A\n\n");
+    // For a moment in the middle the line takes nothing, as when its buffer is full: the
+    // typed text waits for it. (The key that marks the moment is dropped by the download.)
+    s.host.press_when(
+        [&s] {
+            if (s.host.port(1).sent.size() < greeting.size() + 3000) return false;
+            s.host.port(1).refuse_writes_until_us = s.host.now() + 500'000;
+            return true;
+        },
+        ordinary_key('x'));
+    run_to(s, complete);
+    EXPECT_TRUE(s.conversation() == typed + esc + "B1=A\r\r") << s.conversation().size();
+    ASSERT_EQ(device.device.contents().buttons().count(1), 1u);
+    EXPECT_EQ(device.device.contents().buttons().at(1), std::vector<std::string>{"A"});
 }
 
 }  // namespace

@@ -34,7 +34,9 @@ struct DeviceOptions {
     uint32_t line_baud = 0;             // 0: no line-speed emulation; else 10 bits per byte
     uint64_t reply_delay_us = 0;        // delay before each answer ("slow" fault mode)
     uint64_t storing_delay_us = 20000;  // before the "Ok" that ends a button / sector definition
-    enum class Fault { none, silent, wrong_echo, garbled_dump } fault = Fault::none;
+    // short-line: the first button stored with two lines or more keeps its second line
+    // without its last byte, as a worn memory cell would (for a read-back verify).
+    enum class Fault { none, silent, wrong_echo, garbled_dump, short_line } fault = Fault::none;
     // An EEPROM cell that a load cannot change (a worn-out cell), to test a read-back
     // verify; -1: none.
     int32_t stuck_address = -1;
@@ -109,6 +111,7 @@ class Device {
     void start_definition();
     void end_definition_line(uint64_t now);
     void finish_definition(uint64_t now);
+    ButtonLines worn(ButtonLines lines);
     void run_command(uint64_t now);
     void check_load_line(uint64_t now);
     std::string dump_text() const;
@@ -130,7 +133,8 @@ class Device {
     std::string field_;        // bytes after the command letter (number, sector fields)
     std::string field_fault_;  // the first fault in them, empty when none
 
-    int defined_button_ = -1;  // -1: the number given was not a button
+    int defined_button_ = -1;      // -1: the number given was not a button
+    bool line_shortened_ = false;  // the short-line fault has struck
     ButtonLines new_lines_;
     std::string new_line_;
     size_t line_bytes_ = 0;    // bytes received in the current line
