@@ -265,6 +265,25 @@ class CursorE2E(E2ETest):
                         self.assertIsNone(re.search(rb"\x1b\[\d q", f.read()))
 
 
+class LeavingE2E(E2ETest):
+    def test_a_terminal_without_an_alternate_screen_is_left_clear(self):
+        # A VT100 and the Linux console have no alternate screen: what was drawn last stays
+        # under the shell's prompt unless the exit sequence's clear reaches the terminal.
+        for term in ("vt100", "linux"):
+            with self.subTest(TERM=term):
+                sim = self.corvane(f"com-{term}")
+                peltra = self.peltra_at_menu(sim.link, env={"TERM": term})
+                self.exit_from_menu(peltra)
+                self.assertEqual([row for row in peltra.text() if row.strip()], [],
+                                 "the menu stays on the terminal")
+                self.assertEqual(peltra.cursor(), (0, 0))
+        peltra = self.peltra(NO_PORT, env={"TERM": "vt100"})
+        peltra.wait_text("No COM Port Found")
+        peltra.keys("x")
+        self.assert_terminal_restored(peltra, status=1)
+        self.assertEqual([row for row in peltra.text() if row.strip()], [])
+
+
 class RefusedTerminalsE2E(E2ETest):
     def run_in_pty(self, term):
         environment = {k: v for k, v in os.environ.items() if k != "TERM"}

@@ -68,6 +68,14 @@ TEST(CommandLine, EachCommandTakesItsFile) {
     }
 }
 
+TEST(CommandLine, ListPortsWithTheConfiguredPorts) {
+    Parsed parsed = parse({"list-ports", "--com1", "/dev/ttyUSB0"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.command, Command::list_ports);
+    EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
+    EXPECT_EQ(parsed.line.file, "");
+}
+
 TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
     Parsed parsed = parse({"--port", "/dev/ttyUSB0", "download-eeprom", "IMAGE.CVE", "--verify"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
@@ -114,6 +122,11 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
          "--button needs a button number (digits), not '12345678901234567890'"},
         {{"--port", "/dev/ttyUSB0"},
          "--port goes with a command; the full-screen program takes --com1 and --com2"},
+        {{"list-ports", "--port", "/dev/ttyUSB0"},
+         "--port goes with a transfer; list-ports takes --com1 and --com2"},
+        {{"list-ports", "ttyUSB0"}, "unexpected argument 'ttyUSB0'"},
+        {{"list-ports", "--verify"},
+         "--verify goes with download-program and download-eeprom only"},
     };
     for (const Case& c : cases) {
         Parsed parsed = parse(c.words);
@@ -126,8 +139,9 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     std::string usage = usage_text;
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
-          "upload-eeprom    FILE", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE", "--verify",
-          "--button N", "--force", "--help", "--version", "130 after SIGINT, 143 after SIGTERM"}) {
+          "upload-eeprom    FILE", "list-ports", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE",
+          "--verify", "--button N", "--force", "--help", "--version",
+          "130 after SIGINT, 143 after SIGTERM"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

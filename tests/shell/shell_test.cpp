@@ -7,6 +7,7 @@
 #include "platform/serial_refusal.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
+#include "support/fake_ports.h"
 
 namespace peltra {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(ShellTest, OnlyCom1) {
             return true;
         },
         ordinary_key('0'));
-    run_peltra();
+    EXPECT_TRUE(run_peltra());  // option 0: the program's end as a success
     EXPECT_EQ(host.port(1).line_options,
               (std::vector<std::pair<int, int>>{{1, 6}, {2, 0}, {3, 3}, {4, 0}, {9, 0}}));
     EXPECT_FALSE(host.port(1).is_open);
@@ -190,7 +191,7 @@ TEST_F(ShellTest, NoPortMessageThenEnd) {
             return true;
         },
         ordinary_key('x'));
-    run_peltra();
+    EXPECT_FALSE(run_peltra());
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_FALSE(screen_shows("No COM Port"));
 }
@@ -239,6 +240,40 @@ TEST(ShellScenario, NoPortSaysWhyForEachPort) {
         EXPECT_EQ(fresh.keys_left(), 0u);
     }
     unsetenv("PELTRA_COM1");
+}
+
+// Below the reasons, where to look: the ports found for a missing port, the list of ports
+// for the others; a line too long for the row is cut at its end.
+TEST(ShellScenario, NoPortPointsTheWay) {
+    testing::FakePorts machine;
+    std::string found = "Ports found: " + machine.dev("ttyUSB0") + ", " + machine.dev("ttyACM0");
+    struct Case {
+        int com1_refusal, com2_refusal;
+        std::string row11, row12;
+    } cases[] = {
+        {serial_no_such_device, serial_no_such_device,
+         found.size() <= 60 ? found : found.substr(0, 57) + "...", ""},
+        {serial_in_use, serial_no_such_device, "See peltra list-ports",
+         found.size() <= 60 ? found : found.substr(0, 57) + "..."},
+        {serial_permission_denied, serial_system_console, "See peltra list-ports", ""},
+    };
+    for (const Case& c : cases) {
+        FakeHost fresh;
+        fresh.port(1).present = false;
+        fresh.port(1).refusal = c.com1_refusal;
+        fresh.port(2).present = false;
+        fresh.port(2).refusal = c.com2_refusal;
+        fresh.press_when(
+            [&c] {
+                EXPECT_EQ(row_text(10), std::string(80, ' '));
+                EXPECT_EQ(row_text(11), testing::padded_row(std::string(20, ' ') + c.row11));
+                EXPECT_EQ(row_text(12), testing::padded_row(
+                                            c.row12.empty() ? "" : std::string(20, ' ') + c.row12));
+                return true;
+            },
+            ordinary_key('x'));
+        EXPECT_FALSE(run_peltra());
+    }
 }
 
 TEST_F(ShellTest, BytesReceivedAtTheMenuWaitInThePortWindow) {
