@@ -34,12 +34,18 @@ TEST(CommandLine, NoArgumentsIsTheFullScreenProgram) {
     EXPECT_EQ(parsed.line.com2, "");
 }
 
-TEST(CommandLine, PortOptionsOfTheFullScreenProgram) {
-    Parsed parsed = parse({"--com2", "/dev/ttyUSB1", "--com1=/dev/ttyUSB0"});
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.command, Command::full_screen);
-    EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
-    EXPECT_EQ(parsed.line.com2, "/dev/ttyUSB1");
+// The full-screen program and list-ports, which marks the ports they configure.
+TEST(CommandLine, PortOptionsOfTheFullScreenProgramAndListPorts) {
+    for (Command command : {Command::full_screen, Command::list_ports}) {
+        std::vector<std::string> words{"--com2", "/dev/ttyUSB1", "--com1=/dev/ttyUSB0"};
+        if (command == Command::list_ports) words.insert(words.begin() + 2, "list-ports");
+        Parsed parsed = parse(words);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.line.command, command);
+        EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
+        EXPECT_EQ(parsed.line.com2, "/dev/ttyUSB1");
+        EXPECT_EQ(parsed.line.file, "");
+    }
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -66,14 +72,6 @@ TEST(CommandLine, EachCommandTakesItsFile) {
         EXPECT_EQ(parsed.line.file, "dir/Image.cve") << c.name;
         EXPECT_EQ(parsed.line.port, "") << c.name;
     }
-}
-
-TEST(CommandLine, ListPortsWithTheConfiguredPorts) {
-    Parsed parsed = parse({"list-ports", "--com1", "/dev/ttyUSB0"});
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.command, Command::list_ports);
-    EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
-    EXPECT_EQ(parsed.line.file, "");
 }
 
 TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
