@@ -35,14 +35,15 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen serial utility for Corvane controllers")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "full-screen serial utility for Corvane controllers
- PELTRA talks over a serial line (4800 baud, 8N1) to a Corvane, a programmable
- controller with numbered buttons, sectors and an EEPROM: a terminal with capture
- and help files, downloads of button programs (.CVX) and EEPROM images (.CVE),
- uploads of both, all from a full-screen menu or as commands for scripts.
- `peltra list-ports` names the serial ports of the machine without opening any.
- .
- corvane-sim serves a simulated Corvane on a pseudo-terminal.")
+# CPack puts the summary first and indents these lines under it; an empty line becomes " .".
+set(CPACK_PACKAGE_DESCRIPTION "PELTRA talks over a serial line (4800 baud, 8N1) to a Corvane, a
+programmable controller with numbered buttons, sectors and an EEPROM: a
+terminal with capture and help files, downloads of button programs (.CVX)
+and EEPROM images (.CVE), uploads of both, from a full-screen menu or as
+commands for scripts. `peltra list-ports` names the serial ports of the
+machine without opening any.
+
+corvane-sim serves a simulated Corvane on a pseudo-terminal.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)
