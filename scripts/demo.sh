@@ -5,7 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/install-deps.sh
+# What the build needs is installed with the first build; a second run goes straight on.
+[ -f build/CMakeCache.txt ] || scripts/install-deps.sh
 
 demo="$top/demo"
 mkdir -p "$demo"
