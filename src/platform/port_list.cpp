@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -193,9 +192,7 @@ SerialPortEntry configured(const std::string& path, const DeviceHolders& holders
     struct stat st;
     bool present = true;
     if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-        std::string name =
-            last_name(real_path(sysfs_root() + "/dev/char/" + std::to_string(major(st.st_rdev)) +
-                                ":" + std::to_string(minor(st.st_rdev))));
+        std::string name = last_name(real_path(sysfs_char_device(st.st_rdev)));
         if (!name.empty()) present = describe_tty(name, entry);
     }
     entry.state = port_usage(path, present, holders, entry.pid);

@@ -47,8 +47,7 @@ void scan_open_files(int pid, Add add) {
 // A device file the kernel lists as something other than a terminal (/dev/null, a disk).
 // A device sysfs does not list (a pseudo-terminal) is taken as a terminal.
 bool known_non_terminal(dev_t device) {
-    std::string link = sysfs_root() + "/dev/char/" + std::to_string(major(device)) + ":" +
-                       std::to_string(minor(device)) + "/subsystem";
+    std::string link = sysfs_char_device(device) + "/subsystem";
     char target[256];
     ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
     if (length <= 0) return false;
@@ -62,6 +61,11 @@ int missing_status(int error) {
 }
 
 }  // namespace
+
+std::string sysfs_char_device(dev_t device) {
+    return sysfs_root() + "/dev/char/" + std::to_string(major(device)) + ":" +
+           std::to_string(minor(device));
+}
 
 DeviceHolders::DeviceHolders() {
     if (FILE* file = std::fopen("/proc/locks", "re")) {

@@ -33,6 +33,10 @@ class DeviceHolders {
     std::vector<OpenDevice> open_;
 };
 
+// The kernel's entry of a character device: /sys/dev/char/MAJOR:MINOR under the sysfs root
+// (a link into its device tree), whether or not the kernel has one.
+std::string sysfs_char_device(dev_t device);
+
 // The state of the file at path: 0 when open_port would take it, else its SerialRefusal,
 // in the order an open meets them (missing, not a terminal, the program's own terminal,
 // the system console, permission, in use). present false: the kernel knows the device
