@@ -219,9 +219,9 @@ class E2ETest(unittest.TestCase):
             self.assertEqual(ended, status, "exit status")
 
     def exit_from_menu(self, peltra):
-        """Option 0: PELTRA ends and the terminal is as it was."""
+        """Option 0: PELTRA ends with exit status 0 and the terminal is as it was."""
         peltra.keys("0")
-        self.assert_terminal_restored(peltra)
+        self.assert_terminal_restored(peltra, status=0)
 
     def exit_from_terminal(self, peltra):
         peltra.leave_terminal()

@@ -13,6 +13,7 @@ import time
 import unittest
 
 from common import NO_PORT, PELTRA, SAMPLES, E2ETest
+from tmux_pane import Pane
 
 DEMO_CVE = os.path.join(SAMPLES, "DEMO.CVE")
 DEMO_CVX = os.path.join(SAMPLES, "DEMO.CVX")
@@ -138,7 +139,8 @@ class CommandE2E(E2ETest):
         self.hold_lock(port.path)
         status, out, err = self.command("upload-eeprom", "E.CVE", "--port", port.path)
         self.assertEqual((status, out), (1, ""))
-        self.assertEqual(err, f"peltra: {port.path}: in use by another program\n")
+        self.assertEqual(err, f"peltra: {port.path}: in use by another program; "
+                              "see peltra list-ports\n")
         status, out, err = self.command("upload-eeprom", "E.CVE", "--port", NO_PORT)
         self.assertEqual((status, out), (1, ""))
         self.assertTrue(err.startswith(f"peltra: {NO_PORT}: "), err)
@@ -364,6 +366,25 @@ class CommandE2E(E2ETest):
         self.assertRegex(bytes(shown), rb"\rsending \S*DEMO.CVE  \d+ / 32768 bytes +\d+%")
         self.assertIn(b"32768 / 32768 bytes  100%", shown)
         self.assertTrue(shown.endswith(b"\r\n"), shown[-40:])
+
+    def test_progress_line_stays_one_line_on_a_narrow_terminal(self):
+        # 40 columns: the figures at the end go, the line is never wider than the terminal
+        # and never wraps onto a new line at a redraw.
+        sim = self.corvane()
+        self.copy_sample("DEMO.CVE")
+        pane = Pane("narrow-progress", f"sh -c '{PELTRA} download-eeprom DEMO.CVE --port "
+                    f"{sim.link} 2>&1; echo status $?; sleep 60'", cwd=self.folder, width=40,
+                    height=10)
+        self.addCleanup(pane.close)
+        pane.wait_for(lambda: any("bytes" in row for row in pane.text()), what="the progress")
+        pane.wait_text("status 0", timeout=120)
+        rows = [row.rstrip() for row in pane.text() if row.strip()]
+        self.assertEqual(rows[0], "sending DEMO.CVE  78862 / 78862 bytes")
+        self.assertEqual([row for row in rows if "/ 78862" in row], rows[:1],
+                         "one progress line")
+        self.assertTrue(rows[1].startswith("download-eeprom: loaded 32768 bytes"), rows)
+        self.assertEqual(rows[-1], "status 0")
+
 
 if __name__ == "__main__":
     unittest.main()

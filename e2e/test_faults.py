@@ -28,10 +28,11 @@ class WaysOutE2E(E2ETest):
         self.assert_port_free(sim.path)
 
     def test_no_port_exit(self):
+        # A failure a script or a service manager can tell from the exit status.
         peltra = self.peltra(NO_PORT, NO_PORT)
         peltra.wait_text("No COM Port Found")
         peltra.keys("F10")
-        self.assert_terminal_restored(peltra, status=0)
+        self.assert_terminal_restored(peltra, status=1)
 
     def test_signals_at_the_menu_and_in_the_terminal(self):
         # Terminating signals end the program in order; fatal ones through the emergency
@@ -157,7 +158,7 @@ class ReasonsE2E(E2ETest):
         peltra.wait_row(6, "No COM Port Found, Press any Key to EXIT", column=20)
         rows = [peltra.row(8).rstrip(), peltra.row(9).rstrip()]
         peltra.keys("x")
-        self.assert_terminal_restored(peltra, status=0)
+        self.assert_terminal_restored(peltra, status=1)
         return rows
 
     def test_missing_regular_file_and_held_by_another_program(self):
@@ -182,7 +183,7 @@ class ReasonsE2E(E2ETest):
                          " " * 20 + "COM1  /dev/tty: the terminal PELTRA runs in")
         own = peltra._tmux("display", "-p", "#{pane_tty}").stdout.strip()
         peltra.keys("x")
-        self.assert_terminal_restored(peltra, status=0)
+        self.assert_terminal_restored(peltra, status=1)
         self.assertEqual(self.reason_rows(NO_PORT, own)[1],
                          " " * 20 + f"COM2  {own}: the terminal PELTRA runs in")
 

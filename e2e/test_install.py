@@ -1,5 +1,6 @@
-"""cmake --install: the two programs, their manual pages and the sample help file land
-where a Unix tool's do, and the installed programs run on their own."""
+"""cmake --install: the two programs, their manual pages, the sample help file and the bash
+completion land where a Unix tool's do, and the installed programs run on their own, the
+help file found from any folder."""
 
 import filecmp
 import os
@@ -28,6 +29,9 @@ class InstallE2E(E2ETest):
             self.assertTrue(os.access(self.installed(program), os.X_OK), program)
         self.assertTrue(filecmp.cmp(self.installed("share/peltra/cv_help.txt"),
                                     os.path.join(SAMPLES, "cv_help.txt"), shallow=False))
+        self.assertTrue(filecmp.cmp(self.installed("share/bash-completion/completions/peltra"),
+                                    os.path.join(SAMPLES, "..", "completion", "peltra.bash"),
+                                    shallow=False))
         for page, words in (("peltra.1", ("PELTRA_COM1", "dialout", ".CVX", "SIGTERM",
                                           "download-eeprom IMAGE.CVE --port", "--verify",
                                           "EXIT STATUS")),
@@ -64,6 +68,12 @@ class InstallE2E(E2ETest):
         pane.wait_row(24, "<F1> - HELP")
         pane.keys("installed", "Enter")
         pane.wait_row(2, "installed", column=1)
+        # The folder has no help file: F1 finds the one installed beside the program.
+        self.assertEqual(os.listdir(self.folder), ["com1"])
+        pane.keys("F1")
+        pane.wait_row(22, "Make Selection : ", column=20)
+        pane.keys("F10")
+        pane.wait_row(24, "<F1> - HELP")
         pane.keys("F10", "0")
         pane.wait_exit()
 

@@ -8,6 +8,7 @@ import signal
 import subprocess
 
 from common import E2ETest, MENU_PROMPT, NO_PORT, PELTRA, TERMINAL_KEYS
+from tmux_pane import Pane
 
 # What each kind of terminal sends for F1, F5 and F10.
 FUNCTION_KEYS = {
@@ -263,6 +264,35 @@ class CursorE2E(E2ETest):
                 else:
                     with open(log, "rb") as f:
                         self.assertIsNone(re.search(rb"\x1b\[\d q", f.read()))
+
+
+class LeavingE2E(E2ETest):
+    def run_until_exit(self, term, com1, key):
+        """PELTRA in a pane whose shell stays, writing nothing, after PELTRA has ended; the
+        key ends PELTRA. Returns the pane and PELTRA's exit status."""
+        status = os.path.join(self.folder, f"{term}-{key}.status")
+        pane = Pane(f"leave-{term}-{key}", f"sh -c '{PELTRA}; echo $? > {status}; sleep 60'",
+                    cwd=self.folder, env={"TERM": term, "PELTRA_COM1": com1,
+                                          "PELTRA_COM2": NO_PORT})
+        self.addCleanup(pane.close)
+        pane.wait_text("Response :" if key == "0" else "No COM Port Found")
+        pane.keys(key)
+        pane.wait_for(lambda: os.path.exists(status) and os.path.getsize(status), what="the end")
+        with open(status) as f:
+            return pane, int(f.read())
+
+    def test_a_terminal_without_an_alternate_screen_is_left_clear(self):
+        # A VT100 and the Linux console have no alternate screen: what was drawn last stays
+        # under the shell's prompt unless the exit sequence's clear reaches the terminal.
+        sim = self.corvane()
+        for term, com1, key, ended in (("vt100", sim.link, "0", 0), ("linux", sim.link, "0", 0),
+                                       ("vt100", NO_PORT, "x", 1)):
+            with self.subTest(TERM=term, key=key):
+                pane, status = self.run_until_exit(term, com1, key)
+                self.assertEqual(status, ended)
+                self.assertEqual([row for row in pane.text() if row.strip()], [],
+                                 "what was drawn last stays on the terminal")
+                self.assertEqual(pane.cursor(), (0, 0))
 
 
 class RefusedTerminalsE2E(E2ETest):

@@ -5,12 +5,35 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target peltra corvane-sim >/dev/null
+# What the build needs is installed with the first build; a second run goes straight on.
+[ -f build/CMakeCache.txt ] || scripts/install-deps.sh
 
 demo="$top/demo"
 mkdir -p "$demo"
+
+# The build's own progress, on one line rewritten in place on a terminal (the whole output
+# goes to demo/build.log); a failed build shows its end.
+show_progress() {
+    if [ -t 1 ]; then
+        local width=$(($(tput cols 2>/dev/null || echo 80) - 1)) line
+        while IFS= read -r line; do printf '\r\033[K%s' "${line:0:width}"; done
+        printf '\r\033[K'
+    else
+        cat
+    fi
+}
+build_step() {  # build_step COMMAND...: its output to the log and the progress line
+    "$@" 2>&1 | tee -a "$demo/build.log" | show_progress
+}
+# A second run finds the build folder configured and up to date: it starts at once.
+echo "Building PELTRA and corvane-sim in build/ (the first time takes a few minutes) ..."
+: >"$demo/build.log"
+if ! { [ -f build/CMakeCache.txt ] || build_step cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo; } ||
+    ! build_step cmake --build build -j"$(nproc)" --target peltra corvane-sim; then
+    tail -n 30 "$demo/build.log"
+    echo "The build failed; its whole output is in $demo/build.log" >&2
+    exit 1
+fi
 cp -n samples/* "$demo"/ 2>/dev/null || true
 
 pids=()

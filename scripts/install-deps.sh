@@ -6,6 +6,9 @@ set -euo pipefail
 # clang brings libFuzzer (libclang-rt-14-dev) for the fuzz targets; groff checks the manual
 # pages; strace shows the end-to-end tests the modem-line calls a pseudo-terminal cannot show;
 # python3 runs the end-to-end tests and the check of the layers' includes; srecord, binutils
-# (objcopy) and python3-intelhex write the other tools' EEPROM images the tests download.
+# (objcopy) and python3-intelhex write the other tools' EEPROM images the tests download;
+# dpkg-dev (its dpkg-shlibdeps and dpkg-buildflags), file and lintian make and check the
+# Debian package.
 "$(dirname "$0")/install-packages.sh" cmake g++ make libncurses-dev libgtest-dev libgmock-dev \
-    python3 tmux srecord binutils python3-intelhex clang libclang-rt-14-dev groff-base strace
+    python3 tmux srecord binutils python3-intelhex clang libclang-rt-14-dev groff-base strace \
+    dpkg-dev file lintian

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the check of the layers' includes, the unit and scenario suite, the same
 # suite under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end suite in tmux
-# against corvane-sim (with the fault, abuse and install tests), and each fuzz target for a
-# few seconds ($PELTRA_FUZZ_SECONDS, default 15).
+# against corvane-sim (with the fault, abuse and install tests), the Debian package, and each
+# fuzz target for a few seconds ($PELTRA_FUZZ_SECONDS, default 15).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,5 +27,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 e2e/run.sh build
+
+# The Debian package: built in Release, lintian-clean, unpacked and run.
+scripts/check_package.sh
 
 scripts/fuzz.sh "${PELTRA_FUZZ_SECONDS:-15}"

@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
+#include "cli/list_ports.h"
 #include "cli/progress.h"
 #include "cli/transfer_commands.h"
 #include "platform/command_host.h"
@@ -28,9 +29,9 @@ int run_full_screen(const peltra::CommandLine& line) {
         std::fprintf(stderr, "%s\n", reason);
         return 1;
     }
-    peltra::run_peltra();
-    peltra::restore_terminal();
-    return 0;
+    bool ended_by_option_0 = peltra::run_peltra();
+    peltra::restore_terminal_cleared();
+    return ended_by_option_0 ? peltra::exit_done : peltra::exit_device_failed;
 }
 
 // A transfer without the full screen. After a signal the program ends by it, once the
@@ -41,7 +42,8 @@ int run_command(const peltra::CommandLine& line) {
     peltra::install_host(&host);
     host.start();
     peltra::ProgressLine progress([](const std::string& text) { std::fputs(text.c_str(), stderr); },
-                                  peltra::is_terminal(2));
+                                  peltra::is_terminal(2),
+                                  [] { return peltra::terminal_columns(2); });
     host.set_tick([&progress](uint64_t now_us) { peltra::keep_progress(progress, now_us); });
     peltra::CommandSession session{[&host] { return host.signal_received(); }, progress};
     int status = peltra::run_transfer_command(line, session);
@@ -66,6 +68,10 @@ int main(int argc, char** argv) {
             return peltra::write_standard_output(peltra::exit_done, peltra::usage_text);
         case peltra::Command::version:
             return peltra::write_standard_output(peltra::exit_done, "peltra " PELTRA_VERSION "\n");
+        case peltra::Command::list_ports:
+            peltra::set_serial_port_path(1, line.com1.c_str());
+            peltra::set_serial_port_path(2, line.com2.c_str());
+            return peltra::list_ports_command();
         default:
             return run_command(line);
     }

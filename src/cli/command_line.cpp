@@ -13,6 +13,7 @@ const char* const usage_text =
     "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run]\n"
     "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
     "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
+    "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE]\n"
     "  peltra --help | --version\n"
     "\n"
     "Without a command, the full-screen program talks to the Corvane on COM1 or COM2.\n"
@@ -23,6 +24,7 @@ const char* const usage_text =
     "  download-eeprom FILE   send an EEPROM image (Intel HEX records)\n"
     "  upload-buttons FILE    save the button program of one button or of all\n"
     "  upload-eeprom FILE     save the EEPROM as Intel HEX records\n"
+    "  list-ports             the serial ports here: what each is, and whether it is free\n"
     "\n"
     "Options:\n"
     "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
@@ -45,9 +47,8 @@ struct CommandName {
     Command command;
 };
 constexpr CommandName command_names[] = {
-    {"download-program", Command::download_program},
-    {"download-eeprom", Command::download_eeprom},
-    {"upload-buttons", Command::upload_buttons},
+    {"list-ports", Command::list_ports},           {"download-program", Command::download_program},
+    {"download-eeprom", Command::download_eeprom}, {"upload-buttons", Command::upload_buttons},
     {"upload-eeprom", Command::upload_eeprom},
 };
 
@@ -144,6 +145,8 @@ bool take_command(const char* name, CommandLine& line, std::string& error) {
 bool check_options(const CommandLine& line, const Given& given, std::string& error) {
     if (given.port && line.command == Command::full_screen) {
         error = "--port goes with a command; the full-screen program takes --com1 and --com2";
+    } else if (given.port && line.command == Command::list_ports) {
+        error = "--port goes with a transfer; list-ports takes --com1 and --com2";
     } else if (given.verify && !is_download(line.command)) {
         error = "--verify goes with download-program and download-eeprom only";
     } else if (given.dry_run && !is_download(line.command)) {
@@ -161,15 +164,16 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
 bool take_operands(int count, char* const* operands, CommandLine& line, std::string& error) {
     if (count == 0) return true;
     if (!take_command(operands[0], line, error)) return false;
-    if (count < 2) {
+    int wanted = line.command == Command::list_ports ? 1 : 2;  // the command, and its FILE
+    if (count < wanted) {
         error = std::string(operands[0]) + " needs a FILE";
         return false;
     }
-    if (count > 2) {
-        error = "unexpected argument '" + std::string(operands[2]) + "'";
+    if (count > wanted) {
+        error = "unexpected argument '" + std::string(operands[wanted]) + "'";
         return false;
     }
-    line.file = operands[1];
+    if (wanted == 2) line.file = operands[1];
     return true;
 }
 

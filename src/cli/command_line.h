@@ -1,5 +1,5 @@
 // The command line: the full-screen program with its port options, or one transfer as a
-// command for scripts, or --help / --version.
+// command for scripts, or the list of serial ports, or --help / --version.
 #pragma once
 
 #include <string>
@@ -10,6 +10,7 @@ enum class Command {
     full_screen,
     help,
     version,
+    list_ports,
     download_program,
     download_eeprom,
     upload_buttons,

@@ -2,6 +2,7 @@
 
 #include "frame/port_io.h"
 #include "frame/program_state.h"
+#include "platform/port_list.h"
 #include "platform/serial_device.h"
 #include "platform/serial_refusal.h"
 
@@ -14,7 +15,7 @@ bool open_command_port(const std::string& port, std::string& path, std::string& 
     active_port = 1;
     int status = open_and_configure_port(1);
     if (status == 0) return true;
-    error = path + ": " + serial_refusal_reason(status);
+    error = path + ": " + serial_refusal_reason(status) + "; " + serial_refusal_hint(status);
     return false;
 }
 

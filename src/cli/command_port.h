@@ -6,8 +6,8 @@
 
 namespace peltra {
 
-// Opens the port; false with error set ("PATH: reason") when it cannot be used. path is
-// the device file, for the command's messages.
+// Opens the port; false with error set ("PATH: reason; where to look") when it cannot be
+// used. path is the device file, for the command's messages.
 bool open_command_port(const std::string& port, std::string& path, std::string& error);
 
 }  // namespace peltra

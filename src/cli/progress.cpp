@@ -1,5 +1,6 @@
 #include "cli/progress.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -41,8 +42,21 @@ std::string progress_text(const std::string& what, uint64_t done, uint64_t total
     return text;
 }
 
-ProgressLine::ProgressLine(std::function<void(const std::string&)> write, bool on_terminal)
-    : write_(std::move(write)), on_terminal_(on_terminal) {}
+std::string fitted_progress(std::string text, int width) {
+    if (width <= 0) return text;
+    auto room = static_cast<size_t>(width - 1);
+    size_t counts = text.find("  ");  // what is done, then the bytes: kept to the last
+    size_t gap;
+    while (text.size() > room && (gap = text.rfind("  ")) != counts && gap != std::string::npos)
+        text.erase(text.find_last_not_of(' ', gap) + 1);
+    if (text.size() <= room) return text;
+    if (room <= 3) return text.substr(text.size() - room);
+    return "..." + text.substr(text.size() - (room - 3));
+}
+
+ProgressLine::ProgressLine(std::function<void(const std::string&)> write, bool on_terminal,
+                           std::function<int()> columns)
+    : write_(std::move(write)), on_terminal_(on_terminal), columns_(std::move(columns)) {}
 
 void ProgressLine::begin(const std::string& what, uint64_t total, uint64_t now_us) {
     active_ = on_terminal_;
@@ -64,11 +78,15 @@ void ProgressLine::finish(uint64_t done, uint64_t now_us) {
     active_ = false;
 }
 
-// Drawn over the last one from the line's start; blanks cover what a longer line left.
+// Drawn over the last one from the line's start; blanks cover what a longer line left, as
+// far as the terminal is wide now.
 void ProgressLine::draw(uint64_t done, uint64_t now_us) {
-    std::string text = progress_text(what_, done, total_, now_us - start_us_);
+    int width = columns_();
+    std::string text =
+        fitted_progress(progress_text(what_, done, total_, now_us - start_us_), width);
     size_t length = text.size();
     if (length < drawn_length_) text.append(drawn_length_ - length, ' ');
+    if (width > 0) text.resize(std::min(text.size(), static_cast<size_t>(width - 1)));
     write_("\r" + text);
     drawn_length_ = length;
     drawn_us_ = now_us;

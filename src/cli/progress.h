@@ -16,11 +16,19 @@ namespace peltra {
 std::string progress_text(const std::string& what, uint64_t done, uint64_t total,
                           uint64_t elapsed_us);
 
+// The line shortened to fit a terminal of width columns, its last column left free so
+// that it never wraps: the time left, the rate and the percent go first, then the front of
+// what is done (a long path), so the bytes stay. A width of 0 (not known) leaves it whole.
+std::string fitted_progress(std::string text, int width);
+
 class ProgressLine {
   public:
     // write receives the text to put on the terminal, carriage returns and line end
-    // included; on_terminal false makes the line silent.
-    ProgressLine(std::function<void(const std::string&)> write, bool on_terminal);
+    // included; on_terminal false makes the line silent. columns tells the terminal's
+    // width at each drawing (0 when not known), so a window made narrower is followed.
+    ProgressLine(
+        std::function<void(const std::string&)> write, bool on_terminal,
+        std::function<int()> columns = [] { return 0; });
 
     // Starts a piece of work: its name, its total (0 when unknown) and the clock now.
     void begin(const std::string& what, uint64_t total, uint64_t now_us);
@@ -35,6 +43,7 @@ class ProgressLine {
 
     std::function<void(const std::string&)> write_;
     bool on_terminal_;
+    std::function<int()> columns_;
     bool active_ = false;
     std::string what_;
     uint64_t total_ = 0;

@@ -1,12 +1,14 @@
 #include "help/help_menu.h"
 
+#include <string>
+
 #include "frame/frame.h"
 #include "frame/program_state.h"
 #include "help/help_pager.h"
 #include "help/help_text.h"
 #include "link/transfer_frame.h"
 #include "platform/console.h"
-#include "platform/dos_names.h"
+#include "platform/data_files.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/text_file.h"
@@ -44,16 +46,14 @@ constexpr int code_row = 22;
 constexpr int code_column = 37;
 constexpr uint8_t return_key = '\r';
 
-// The help files were found as DOS found them, in any case of their names.
-TextFile* open_help_file(const char* name) {
-    return open_text_file(resolve_dos_name(name, NameKind::file).c_str(), OpenMode::read);
-}
-
-// Lists the subjects whose files are present, without gaps for the absent ones.
-int probe_help_files(bool present[subject_count]) {
+// Lists the subjects whose files are present, without gaps for the absent ones; found
+// gets the name each is opened by (the current directory's first, else an installed one).
+int probe_help_files(bool present[subject_count], std::string found[subject_count]) {
     int count = 0;
     for (int i = 0; i < subject_count; ++i) {
-        TextFile* file = open_help_file(subjects[i].file_name);
+        found[i] = find_data_file(subjects[i].file_name);
+        TextFile* file =
+            found[i].empty() ? nullptr : open_text_file(found[i].c_str(), OpenMode::read);
         present[i] = file != nullptr;
         if (!present[i]) continue;
         close_text_file(file);
@@ -167,7 +167,8 @@ void browse_help_file(int code_width) {
 void help_menu() {
     draw_title_bar();
     bool present[subject_count];
-    int count = probe_help_files(present);
+    std::string found[subject_count];
+    int count = probe_help_files(present, found);
     if (count == 0) {
         show_no_help_message();
         return;
@@ -181,7 +182,7 @@ void help_menu() {
         if (chosen < 0) return;
     }
     // The probe closed the file again; it may be gone by now.
-    current_file = open_help_file(subjects[chosen].file_name);
+    current_file = open_text_file(found[chosen].c_str(), OpenMode::read);
     if (current_file == nullptr) {
         error_beep();
         return;

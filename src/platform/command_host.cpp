@@ -1,6 +1,7 @@
 #include "platform/command_host.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,11 @@ void CommandHost::sleep_us(uint64_t us) {
 
 bool is_terminal(int descriptor) {
     return isatty(descriptor) == 1;
+}
+
+int terminal_columns(int descriptor) {
+    winsize size{};
+    return ioctl(descriptor, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 }  // namespace peltra

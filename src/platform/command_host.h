@@ -43,5 +43,7 @@ class CommandHost : public MachineHost {
 
 // True when the descriptor (0 to 2 for the standard streams) is a terminal.
 bool is_terminal(int descriptor);
+// The width of the terminal on the descriptor now, in columns; 0 when it cannot be told.
+int terminal_columns(int descriptor);
 
 }  // namespace peltra

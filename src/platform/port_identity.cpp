@@ -16,21 +16,34 @@ namespace {
 constexpr unsigned tty_major = 5;
 constexpr unsigned tty_minor = 0;
 
+std::string variable_or(const char* name, const char* fallback) {
+    const char* configured = std::getenv(name);
+    return configured && *configured ? configured : fallback;
+}
+
 bool names_device(const std::string& name, dev_t device) {
     struct stat st;
-    std::string path = "/dev/" + name;
+    std::string path = device_root() + "/" + name;
     return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device;
 }
 
 }  // namespace
 
-const char* console_list_path() {
+std::string device_root() {
+    return variable_or("PELTRA_DEV_ROOT", "/dev");
+}
+
+std::string sysfs_root() {
+    return variable_or("PELTRA_SYS_ROOT", "/sys");
+}
+
+std::string console_list_path() {
     const char* configured = std::getenv("PELTRA_CONSOLE_LIST");
-    return configured && *configured ? configured : "/sys/class/tty/console/active";
+    return configured && *configured ? configured : sysfs_root() + "/class/tty/console/active";
 }
 
 bool is_system_console(dev_t device) {
-    FILE* list = std::fopen(console_list_path(), "re");
+    FILE* list = std::fopen(console_list_path().c_str(), "re");
     if (list == nullptr) return false;
     bool found = false;
     char name[128];

@@ -4,11 +4,19 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace peltra {
 
-// The file that names the kernel's console devices, relative to /dev and separated by
-// blanks ("tty0 ttyS0"): $PELTRA_CONSOLE_LIST, else /sys/class/tty/console/active.
-const char* console_list_path();
+// Where the device files and the kernel's device tree are: $PELTRA_DEV_ROOT and
+// $PELTRA_SYS_ROOT when set (tests build small trees of their own), else /dev and /sys.
+std::string device_root();
+std::string sysfs_root();
+
+// The file that names the kernel's console devices, relative to the device root and
+// separated by blanks ("tty0 ttyS0"): $PELTRA_CONSOLE_LIST, else class/tty/console/active
+// under the sysfs root.
+std::string console_list_path();
 
 // True when device is one of the kernel's consoles: the program must not turn the line
 // the kernel writes its messages to (and a login may run on) into a 4800-baud raw line.

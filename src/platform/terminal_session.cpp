@@ -54,6 +54,8 @@ struct EmergencyRestore {
     size_t leave_length = 0;
 };
 EmergencyRestore emergency;
+char clear_on_leave[64];
+size_t clear_on_leave_length = 0;
 volatile sig_atomic_t session_active = 0;
 volatile sig_atomic_t pending_signal = 0;
 char alternate_stack[64 * 1024];
@@ -64,7 +66,8 @@ void use_utf8_locale() {
 }
 
 // Appends a terminfo string without its padding ("$<5>"), which only tputs understands.
-void capture(const char* capability) {
+template <size_t capacity>
+void capture(const char* capability, char (&buffer)[capacity], size_t& length) {
     const char* text = tigetstr(capability);
     if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
     for (const char* p = text; *p; ++p) {
@@ -75,16 +78,23 @@ void capture(const char* capability) {
                 continue;
             }
         }
-        if (emergency.leave_length + 1 < sizeof emergency.leave) {
-            emergency.leave[emergency.leave_length++] = *p;
-        }
+        if (length + 1 < capacity) buffer[length++] = *p;
     }
+}
+
+bool has_string(const char* capability) {
+    const char* text = tigetstr(capability);
+    return text != nullptr && text != reinterpret_cast<char*>(-1);
 }
 
 void capture_leave_strings() {
     constexpr const char* capabilities[] = {"sgr0", "cnorm", "rmkx", "rmcup"};
     for (const char* capability : capabilities)
-        capture(capability);
+        capture(capability, emergency.leave, emergency.leave_length);
+    // Without an alternate screen, the last screen drawn stays on the terminal after the
+    // program has left; the program's own end clears it there.
+    clear_on_leave_length = 0;
+    if (!has_string("rmcup")) capture("clear", clear_on_leave, clear_on_leave_length);
 }
 
 // The families of terminals that take DECSCUSR although their terminfo entries may not say
@@ -96,11 +106,6 @@ constexpr std::string_view cursor_style_families[] = {
 constexpr const char* users_cursor_style = "\033[0 q";
 constexpr int blinking_underline = 3;
 constexpr const char* blinking_underline_style = "\033[3 q";
-
-bool has_string(const char* capability) {
-    const char* text = tigetstr(capability);
-    return text != nullptr && text != reinterpret_cast<char*>(-1);
-}
 
 bool takes_cursor_style() {
     if (has_string("Ss")) return true;
@@ -297,6 +302,14 @@ void describe_session_start(SessionStart start, char* text, size_t size) {
 void restore_terminal() {
     while (undo_count > 0)
         undo_stack[--undo_count]();
+}
+
+void restore_terminal_cleared() {
+    bool started = undo_count > 0;
+    restore_terminal();
+    if (!started || clear_on_leave_length == 0) return;
+    ssize_t ignored = write(STDOUT_FILENO, clear_on_leave, clear_on_leave_length);
+    (void)ignored;
 }
 
 int pending_termination_signal() {

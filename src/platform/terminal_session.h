@@ -43,6 +43,10 @@ void describe_session_start(SessionStart start, char* text, size_t size);
 
 // Puts the user's terminal back as it was. Safe to call more than once.
 void restore_terminal();
+// The same at the program's own end, after its exit sequence has cleared the screen: a
+// terminal without an alternate screen (TERM=vt100, linux) would keep the last screen
+// drawn under the shell's prompt, so it is cleared there, the cursor at its top left.
+void restore_terminal_cleared();
 
 // The terminating signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT, and the stray ones: SIGUSR1,
 // SIGXCPU, the real-time signals and the like) that has arrived, or 0. Its

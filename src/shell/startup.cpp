@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/console.h"
+#include "platform/port_list.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/serial_device.h"
@@ -22,6 +24,7 @@ namespace {
 
 constexpr int message_row = 6;
 constexpr int message_column = 20;
+constexpr int hint_row = 11;
 
 // What the last try to open each port gave, for the no-port screen.
 std::array<int, 2> open_statuses{};
@@ -72,12 +75,29 @@ void show_refusal(int port) {
     write_at(message_row + 1 + port, column, "%s%s: %s", head, shown.c_str(), reason);
 }
 
+// Where to look, capitalised as a sentence and cut at the end of the row.
+void show_hint(int row, std::string hint) {
+    hint[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(hint[0])));
+    size_t room = static_cast<size_t>(screen_columns - message_column);
+    if (hint.size() > room) hint = hint.substr(0, room - 3) + "...";
+    write_at(row, message_column, "%s", hint.c_str());
+}
+
+// Below the reasons, where to look: one line for each different hint the two give.
+void show_hints() {
+    std::string com1 = serial_refusal_hint(open_statuses[0]);
+    std::string com2 = serial_refusal_hint(open_statuses[1]);
+    show_hint(hint_row, com1);
+    if (com2 != com1) show_hint(hint_row + 1, com2);
+}
+
 void no_port_exit() {
     active_port = 0;
     draw_title_bar();
     write_at(message_row, message_column, "No COM Port Found, Press any Key to EXIT");
     show_refusal(1);
     show_refusal(2);
+    show_hints();
     uint16_t code;
     read_key(code);
     end_screen();
@@ -86,19 +106,20 @@ void no_port_exit() {
 
 }  // namespace
 
-void run_peltra() {
+bool run_peltra() {
     clear_screen();
     default_extension[0] = '\0';
     serial_buffer = obtain_serial_buffer();
     probe_com2();
     if (!open_a_port()) {
         no_port_exit();
-        return;
+        return false;
     }
     menu_loop();
     end_screen();
     close_port(active_port);
     show_underline_cursor();
+    return true;
 }
 
 }  // namespace peltra

@@ -5,7 +5,7 @@ namespace peltra {
 
 // Runs the program from start-up to its end (option 0, or the no-port message). Returns
 // when the program ends, with the port closed and the screen cleared; the caller puts the
-// user's terminal back.
-void run_peltra();
+// user's terminal back. False when it ended because no port could be used.
+bool run_peltra();
 
 }  // namespace peltra

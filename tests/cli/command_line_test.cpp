@@ -34,12 +34,18 @@ TEST(CommandLine, NoArgumentsIsTheFullScreenProgram) {
     EXPECT_EQ(parsed.line.com2, "");
 }
 
-TEST(CommandLine, PortOptionsOfTheFullScreenProgram) {
-    Parsed parsed = parse({"--com2", "/dev/ttyUSB1", "--com1=/dev/ttyUSB0"});
-    ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.command, Command::full_screen);
-    EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
-    EXPECT_EQ(parsed.line.com2, "/dev/ttyUSB1");
+// The full-screen program and list-ports, which marks the ports they configure.
+TEST(CommandLine, PortOptionsOfTheFullScreenProgramAndListPorts) {
+    for (Command command : {Command::full_screen, Command::list_ports}) {
+        std::vector<std::string> words{"--com2", "/dev/ttyUSB1", "--com1=/dev/ttyUSB0"};
+        if (command == Command::list_ports) words.insert(words.begin() + 2, "list-ports");
+        Parsed parsed = parse(words);
+        ASSERT_TRUE(parsed.ok) << parsed.error;
+        EXPECT_EQ(parsed.line.command, command);
+        EXPECT_EQ(parsed.line.com1, "/dev/ttyUSB0");
+        EXPECT_EQ(parsed.line.com2, "/dev/ttyUSB1");
+        EXPECT_EQ(parsed.line.file, "");
+    }
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -114,6 +120,11 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
          "--button needs a button number (digits), not '12345678901234567890'"},
         {{"--port", "/dev/ttyUSB0"},
          "--port goes with a command; the full-screen program takes --com1 and --com2"},
+        {{"list-ports", "--port", "/dev/ttyUSB0"},
+         "--port goes with a transfer; list-ports takes --com1 and --com2"},
+        {{"list-ports", "ttyUSB0"}, "unexpected argument 'ttyUSB0'"},
+        {{"list-ports", "--verify"},
+         "--verify goes with download-program and download-eeprom only"},
     };
     for (const Case& c : cases) {
         Parsed parsed = parse(c.words);
@@ -126,8 +137,9 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     std::string usage = usage_text;
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
-          "upload-eeprom    FILE", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE", "--verify",
-          "--button N", "--force", "--help", "--version", "130 after SIGINT, 143 after SIGTERM"}) {
+          "upload-eeprom    FILE", "list-ports", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE",
+          "--verify", "--button N", "--force", "--help", "--version",
+          "130 after SIGINT, 143 after SIGTERM"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }

@@ -57,6 +57,49 @@ TEST_F(ProgressLineTest, TheFinalLineStaysWithItsLineEnd) {
     EXPECT_EQ(written.size(), 4u);
 }
 
+// The line never reaches a terminal's last column, whatever its width: the figures at its
+// end go first, then the front of the text, so the bytes done stay in sight.
+TEST(ProgressText, FittedToTheTerminal) {
+    const std::string full = "sending  16500 / 78861 bytes   20%  16.5 kB/s  0:04 left";
+    struct Case {
+        int width;
+        const char* text;
+    } cases[] = {
+        {0, "sending  16500 / 78861 bytes   20%  16.5 kB/s  0:04 left"},
+        {80, "sending  16500 / 78861 bytes   20%  16.5 kB/s  0:04 left"},
+        {57, "sending  16500 / 78861 bytes   20%  16.5 kB/s  0:04 left"},
+        {56, "sending  16500 / 78861 bytes   20%  16.5 kB/s"},
+        {40, "sending  16500 / 78861 bytes   20%"},
+        {34, "sending  16500 / 78861 bytes"},
+        {20, "...00 / 78861 bytes"},
+        {5, "...s"},
+        {3, "es"},
+        {1, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(fitted_progress(full, c.width), c.text) << c.width;
+}
+
+// The width is asked at every drawing: a window made narrower during a transfer gets lines
+// that fit it, blanks included.
+TEST(ProgressLine, FollowsTheTerminalsWidth) {
+    std::vector<std::string> written;
+    int width = 80;
+    ProgressLine line([&](const std::string& s) { written.push_back(s); }, true,
+                      [&width] { return width; });
+    line.begin("sending", 78861, 0);
+    line.update(16500, 1'000'000);
+    width = 40;
+    line.update(33000, 2'000'000);
+    line.finish(78861, 4'000'000);
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_EQ(written[1], "\rsending  16500 / 78861 bytes   20%  16.5 kB/s  0:04 left");
+    EXPECT_EQ(written[2], "\rsending  33000 / 78861 bytes   41%     ");
+    EXPECT_EQ(written[3], "\rsending  78861 / 78861 bytes  100%");
+    for (const std::string& text : written)
+        EXPECT_EQ(text.find('\n'), text == "\n" ? 0 : std::string::npos);
+}
+
 TEST(ProgressLine, NothingWhenNotATerminal) {
     std::vector<std::string> written;
     ProgressLine line([&](const std::string& s) { written.push_back(s); }, false);

@@ -7,6 +7,7 @@
 #include "platform/serial_refusal.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
+#include "support/fake_ports.h"
 
 namespace peltra {
 namespace {
@@ -76,7 +77,7 @@ TEST_F(ShellTest, OnlyCom1) {
             return true;
         },
         ordinary_key('0'));
-    run_peltra();
+    EXPECT_TRUE(run_peltra());  // option 0: the program's end as a success
     EXPECT_EQ(host.port(1).line_options,
               (std::vector<std::pair<int, int>>{{1, 6}, {2, 0}, {3, 3}, {4, 0}, {9, 0}}));
     EXPECT_FALSE(host.port(1).is_open);
@@ -190,33 +191,45 @@ TEST_F(ShellTest, NoPortMessageThenEnd) {
             return true;
         },
         ordinary_key('x'));
-    run_peltra();
+    EXPECT_FALSE(run_peltra());
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_FALSE(screen_shows("No COM Port"));
 }
 
 // Under the no-port message, one line per port: its path and why it could not be used. A
-// path too long for the row moves the line left, then is shortened at its front.
-TEST(ShellScenario, NoPortSaysWhyForEachPort) {
+// path too long for the row moves the line left, then is shortened at its front. Below
+// them, where to look: the ports found for a missing port (cut at the row's end when too
+// long), the list of ports for the others, one line for each different hint.
+TEST(ShellScenario, NoPortSaysWhyForEachPortAndWhereToLook) {
+    testing::FakePorts machine;
+    std::string found = "Ports found: " + machine.dev("ttyUSB0") + ", " + machine.dev("ttyACM0");
+    if (found.size() > 60) found = found.substr(0, 57) + "...";
+    const std::string see = "See peltra list-ports";
     struct Case {
         int com1_refusal, com2_refusal;
         const char* com1_path;
-        std::string row8, row9;
+        std::string row8, row9, row11, row12;
     };
     const std::string usb = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
     const Case cases[] = {
         {serial_no_such_device, serial_system_console, "/dev/ttyUSB0",
          std::string(20, ' ') + "COM1  /dev/ttyUSB0: missing",
-         std::string(20, ' ') + "COM2  /dev/ttyS1: the system console"},
+         std::string(20, ' ') + "COM2  /dev/ttyS1: the system console", found, see},
         {serial_permission_denied, serial_in_use, "/dev/ttyACM0",
          std::string(20, ' ') + "COM1  /dev/ttyACM0: permission denied (dialout group)",
-         std::string(20, ' ') + "COM2  /dev/ttyS1: in use by another program"},
+         std::string(20, ' ') + "COM2  /dev/ttyS1: in use by another program", see, ""},
         {serial_not_a_terminal, serial_own_terminal, "/tmp/notes.txt",
          std::string(20, ' ') + "COM1  /tmp/notes.txt: not a terminal device",
-         std::string(20, ' ') + "COM2  /dev/ttyS1: the terminal PELTRA runs in"},
+         std::string(20, ' ') + "COM2  /dev/ttyS1: the terminal PELTRA runs in", see, ""},
         {serial_permission_denied, serial_no_such_device, usb.c_str(),
          " COM1  ...I_FT232R_USB_UART_A1B2C3-if00-port0: permission denied (dialout group)",
-         std::string(20, ' ') + "COM2  /dev/ttyS1: missing"},
+         std::string(20, ' ') + "COM2  /dev/ttyS1: missing", see, found},
+        {serial_no_such_device, serial_no_such_device, "/dev/ttyUSB0",
+         std::string(20, ' ') + "COM1  /dev/ttyUSB0: missing",
+         std::string(20, ' ') + "COM2  /dev/ttyS1: missing", found, ""},
+    };
+    auto hint_row = [](const std::string& hint) {
+        return testing::padded_row(hint.empty() ? "" : std::string(20, ' ') + hint);
     };
     for (const Case& c : cases) {
         FakeHost fresh;  // a fresh program for each case
@@ -226,16 +239,19 @@ TEST(ShellScenario, NoPortSaysWhyForEachPort) {
         fresh.port(2).present = false;
         fresh.port(2).refusal = c.com2_refusal;
         fresh.press_when(
-            [&c] {
+            [&] {
                 EXPECT_EQ(text_at(6, 20, 40), "No COM Port Found, Press any Key to EXIT");
                 EXPECT_EQ(row_text(7), std::string(80, ' '));
                 EXPECT_EQ(row_text(8), testing::padded_row(c.row8));
                 EXPECT_EQ(row_text(9), testing::padded_row(c.row9));
                 EXPECT_EQ(attribute_at(8, 20), 0x07);
+                EXPECT_EQ(row_text(10), std::string(80, ' '));
+                EXPECT_EQ(row_text(11), hint_row(c.row11));
+                EXPECT_EQ(row_text(12), hint_row(c.row12));
                 return true;
             },
             ordinary_key('x'));
-        run_peltra();
+        EXPECT_FALSE(run_peltra());
         EXPECT_EQ(fresh.keys_left(), 0u);
     }
     unsetenv("PELTRA_COM1");
