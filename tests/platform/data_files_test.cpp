@@ -31,7 +31,7 @@ TEST(DataFiles, FoundInTheCurrentDirectoryFirstThenTheDataFolders) {
     setenv("XDG_DATA_HOME", (at + "home").c_str(), 1);
     setenv("XDG_DATA_DIRS", ("relative:" + at + "one::" + at + "two").c_str(), 1);
     EXPECT_EQ(find_data_file("cv_help.txt"), "cv_help.txt");
-    EXPECT_EQ(find_data_file("CV_HELP.TXT"), "CV_HELP.TXT");  // as DOS names were matched
+    EXPECT_EQ(find_data_file("CV_HELP.TXT"), "cv_help.txt");  // as DOS matched names, as found
     EXPECT_EQ(find_data_file("cv20help.txt"), at + "home/peltra/cv20help.txt");
     EXPECT_EQ(find_data_file("cv42help.txt"), at + "two/peltra/cv42help.txt");
     EXPECT_EQ(find_data_file("cv60help.txt"), "");
