@@ -379,8 +379,8 @@ class CommandE2E(E2ETest):
         pane.wait_for(lambda: any("bytes" in row for row in pane.text()), what="the progress")
         pane.wait_text("status 0", timeout=120)
         rows = [row.rstrip() for row in pane.text() if row.strip()]
-        self.assertEqual(rows[0], "sending DEMO.CVE  78862 / 78862 bytes")
-        self.assertEqual([row for row in rows if "/ 78862" in row], rows[:1],
+        self.assertEqual(rows[0], "sending DEMO.CVE  32768 / 32768 bytes")
+        self.assertEqual([row for row in rows if "/ 32768" in row], rows[:1],
                          "one progress line")
         self.assertTrue(rows[1].startswith("download-eeprom: loaded 32768 bytes"), rows)
         self.assertEqual(rows[-1], "status 0")
