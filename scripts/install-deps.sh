@@ -7,4 +7,5 @@ set -euo pipefail
 # pages; strace shows the end-to-end tests the modem-line calls a pseudo-terminal cannot show;
 # python3 runs the end-to-end tests and the check of the layers' includes.
 "$(dirname "$0")/install-packages.sh" cmake g++ make libncurses-dev libgtest-dev libgmock-dev \
-    python3 tmux srecord python3-intelhex clang libclang-rt-14-dev groff-base strace
+    python3 tmux srecord python3-intelhex clang libclang-rt-14-dev groff-base strace \
+    libtelnet-dev ser2net
