@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ (libFuzzer, AddressSanitizer) and runs each for
-# SECONDS (default 60): the text download, the help viewer, the key decoder and the device
-# model. New inputs collect in build-fuzz/corpus/TARGET; a failing input is written to
+# SECONDS (default 60): the text download, the help viewer, the key decoder, the device
+# model and the telnet decoder of network ports. New inputs collect in build-fuzz/corpus/TARGET; a failing input is written to
 # build-fuzz/ as crash-*, timeout-* or leak-* and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +13,8 @@ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 
 # target:longest input
-targets=(text_download:1024 help_file:8192 key_decoder:512 corvane_device:2048)
+targets=(text_download:1024 help_file:8192 key_decoder:512 corvane_device:2048
+    telnet_decoder:2048)
 for entry in "${targets[@]}"; do
     target=${entry%%:*}
     # Full paths: the help viewer's target works in a directory of its own.

@@ -225,6 +225,7 @@ long NetworkLine::take(uint8_t* data, size_t size) {
         return got;
     }
     count = telnet_->decode(raw, count, data);
+    if (telnet_->failed()) closed_ = true;
     if (!outgoing().empty()) flush();  // the codec's answers
     return static_cast<long>(count);
 }

@@ -56,6 +56,7 @@ void TelnetCodec::on_event(telnet_t*, telnet_event_t* event, void* self) {
 void TelnetCodec::handle(const telnet_event_t& event) {
     switch (event.type) {
         case TELNET_EV_DATA:
+            if (failed_) return;
             std::memcpy(data_ + data_count_, event.data.buffer, event.data.size);
             data_count_ += event.data.size;
             return;
@@ -63,7 +64,10 @@ void TelnetCodec::handle(const telnet_event_t& event) {
             outgoing_.append(event.data.buffer, event.data.size);
             return;
         case TELNET_EV_WARNING:
+            return;
         case TELNET_EV_ERROR:
+        case TELNET_EV_COMPRESS:
+            failed_ = true;
             return;
         case TELNET_EV_DO:
         case TELNET_EV_DONT:
@@ -111,8 +115,14 @@ size_t TelnetCodec::decode(const uint8_t* received, size_t size, uint8_t* data) 
         std::memcpy(data, received, size);
         return size;
     }
+    if (failed_) return 0;
+    // libtelnet reports a refusal of an option it asked for with no event: any IAC at all
+    // tells a telnet server from a raw stream.
+    if (std::memchr(received, TELNET_IAC, size) != nullptr) heard_telnet_ = true;
     data_ = data;
     data_count_ = 0;
+    // Data that follows the failure in the same piece would reach us through libtelnet's
+    // decompression; it is not taken.
     telnet_recv(telnet_, reinterpret_cast<const char*>(received), size);
     data_ = nullptr;
     return data_count_;

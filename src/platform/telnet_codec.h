@@ -38,6 +38,10 @@ class TelnetCodec {
     bool raw() const { return raw_; }
     // True once the server took the COM-PORT-OPTION: line options reach the device.
     bool com_port() const { return com_port_; }
+    // True once the server has broken the protocol past repair: it started compressing what
+    // it sends (which libtelnet follows unasked) or libtelnet gave up on the stream. Nothing
+    // more is decoded; the connection is to be dropped and made again.
+    bool failed() const { return failed_; }
 
     // Decodes size received bytes; the data among them goes to data (at most size bytes),
     // telnet commands are acted on. Returns how many data bytes were written.
@@ -70,6 +74,7 @@ class TelnetCodec {
     bool answered_ = false;      // the server answered the COM-PORT-OPTION
     bool heard_telnet_ = false;  // the server sent a telnet command
     bool raw_ = false;
+    bool failed_ = false;
     bool com_port_ = false;
     bool modem_lines_on_ = false;
     bool modem_lines_set_ = false;
