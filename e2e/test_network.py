@@ -106,6 +106,13 @@ class NetworkE2E(E2ETest):
         self.assertEqual((status, err), (0, ""))
         self.assertEqual(self.read_file("R.CVE"), self.read_file("S.CVE"))
 
+        # rfc2217:// to a raw accepter: nothing answers the negotiation, and after a short
+        # wait the stream is used raw.
+        raw_by_mistake = f"rfc2217://127.0.0.1:{server.socket_port}"
+        status, out, err = self.command("upload-eeprom", "T.CVE", "--port", raw_by_mistake)
+        self.assertEqual((status, err), (0, ""))
+        self.assertEqual(self.read_file("T.CVE"), self.read_file("S.CVE"))
+
     def test_the_server_going_away_and_coming_back(self):
         self.copy_sample("DEMO.CVX")
         sim = self.corvane()

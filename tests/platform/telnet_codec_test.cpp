@@ -205,5 +205,14 @@ TEST_F(TelnetCodecTest, ATelnetServerWithoutComPortKeepsItsSettings) {
     EXPECT_FALSE(silent_on_com_port.raw()) << "it spoke telnet";
 }
 
+// libtelnet follows a server's COMPRESS2 subnegotiation unasked and inflates the rest of
+// the stream: the codec takes nothing more, so the connection is dropped and made again.
+TEST_F(TelnetCodecTest, AServerThatStartsCompressingUnaskedFailsTheStream) {
+    agree();
+    EXPECT_EQ(feed("ok\xff\xfa\x56\xff\xf0plain text"s), "ok");
+    EXPECT_TRUE(codec.failed());
+    EXPECT_EQ(feed("more"), "");
+}
+
 }  // namespace
 }  // namespace peltra
