@@ -31,6 +31,8 @@ const char* const usage_text =
     "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
     "  --com2 DEVICE   COM2's device, over $PELTRA_COM2 (default /dev/ttyS1)\n"
     "  --port DEVICE   the device a command uses (default: COM1's)\n"
+    "                  a DEVICE may be across the network: rfc2217://HOST:PORT (telnet, the\n"
+    "                  line set by PELTRA) or socket://HOST:PORT (raw, the server's settings)\n"
     "  --verify        after a download, read back what the file defined and compare\n"
     "  --dry-run       check a download's FILE and say what would be sent; no port\n"
     "  --button N      upload-buttons: only button N\n"

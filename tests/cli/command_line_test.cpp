@@ -177,7 +177,8 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
           "upload-eeprom    FILE", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE", "--verify",
-          "--button N", "--force", "--help", "--version", "130 after SIGINT, 143 after SIGTERM"}) {
+          "--button N", "--force", "--help", "--version", "130 after SIGINT, 143 after SIGTERM",
+          "rfc2217://HOST:PORT", "socket://HOST:PORT"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }
