@@ -56,8 +56,10 @@ class SerialLine {
     virtual int wait_descriptor() const { return -1; }
     virtual short wait_events() const { return POLLIN; }
     virtual void note_poll_events(short) {}
-    // True once after bytes were written: an answer may be on its way.
+    // True once after bytes were written: an answer may be on its way. sent() tells the
+    // same without taking it.
     virtual bool take_sent() { return false; }
+    virtual bool sent() const { return false; }
 };
 
 class Host {

@@ -46,6 +46,7 @@ class NetworkLine : public SerialLine {
     int wait_descriptor() const override;
     short wait_events() const override;
     bool take_sent() override;
+    bool sent() const override { return sent_; }
 
   private:
     enum class Step { looking_up, connecting, settling, ready, failed };

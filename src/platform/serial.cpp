@@ -155,7 +155,11 @@ int send_port_byte(int port, uint8_t byte) {
 int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    if (p->count == 0) fill_ring(port, *p);
+    // Just after a byte went out its answer is still on its way: the wait's poll() tells
+    // when it is there, and a read before it would only find nothing. A paced byte then
+    // costs one write, one wait and one read.
+    bool answer_on_its_way = p->line && p->line->sent();
+    if (p->count == 0 && !answer_on_its_way) fill_ring(port, *p);
     if (p->count == 0) {
         idle_wait();
         fill_ring(port, *p);

@@ -58,6 +58,7 @@ class SerialDevice : public SerialLine {
         sent_ = false;
         return sent;
     }
+    bool sent() const override { return sent_; }
 
   private:
     explicit SerialDevice(int fd) : fd_(fd) {}
