@@ -9,8 +9,9 @@ import subprocess
 import time
 import unittest
 
-from common import NO_PORT, PELTRA, SAMPLES, E2ETest, back_to_menu, type_file_name
+from common import SAMPLES, E2ETest
 from network import Ser2net, free_port
+from test_commands import CommandE2E
 from test_transfers import download_buttons, upload_buttons
 
 DEMO_CVE = os.path.join(SAMPLES, "DEMO.CVE")
@@ -32,10 +33,8 @@ class NetworkE2E(E2ETest):
         self.addCleanup(server.stop)
         return server
 
-    def command(self, *args, timeout=180):
-        done = subprocess.run([PELTRA, *args], capture_output=True, stdin=subprocess.DEVNULL,
-                              cwd=self.folder, timeout=timeout)
-        return done.returncode, done.stdout.decode(), done.stderr.decode()
+    def command(self, *args):
+        return CommandE2E.command(self, *args, timeout=180)
 
     def test_the_full_screen_on_rfc2217(self):
         # ser2net sets its side to 9600 baud; PELTRA's COM-PORT commands set it to 4800.

@@ -37,20 +37,25 @@ std::string com_port(const std::string& body) {
     return "\xff\xfa\x2c" + body + "\xff\xf0";
 }
 
+// Feeds the bytes to the codec in pieces of the given size; the data that came out.
+std::string decode_in_pieces(TelnetCodec& codec, const std::string& received,
+                             size_t piece = SIZE_MAX) {
+    std::string data;
+    for (size_t at = 0; at < received.size(); at += piece) {
+        std::string part = received.substr(at, piece);
+        std::string out(part.size(), '\0');
+        size_t n = codec.decode(reinterpret_cast<const uint8_t*>(part.data()), part.size(),
+                                reinterpret_cast<uint8_t*>(out.data()));
+        data += out.substr(0, n);
+    }
+    return data;
+}
+
 struct TelnetCodecTest : ::testing::Test {
     TelnetCodec codec;
 
-    // Feeds the bytes in pieces of the given size; the data that came out.
     std::string feed(const std::string& received, size_t piece = SIZE_MAX) {
-        std::string data;
-        for (size_t at = 0; at < received.size(); at += piece) {
-            std::string part = received.substr(at, piece);
-            std::string out(part.size(), '\0');
-            size_t n = codec.decode(reinterpret_cast<const uint8_t*>(part.data()), part.size(),
-                                    reinterpret_cast<uint8_t*>(out.data()));
-            data += out.substr(0, n);
-        }
-        return data;
+        return decode_in_pieces(codec, received, piece);
     }
     std::string take_outgoing() {
         std::string out = codec.outgoing();
@@ -144,15 +149,7 @@ TEST_F(TelnetCodecTest, SequencesSplitAcrossReads) {
     for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, stream.size()}) {
         TelnetCodec fresh;
         fresh.start(deadline);
-        fresh.outgoing().clear();
-        std::string out;
-        for (size_t at = 0; at < stream.size(); at += piece) {
-            std::string part = stream.substr(at, piece);
-            std::string got(part.size(), '\0');
-            size_t n = fresh.decode(reinterpret_cast<const uint8_t*>(part.data()), part.size(),
-                                    reinterpret_cast<uint8_t*>(got.data()));
-            out += got.substr(0, n);
-        }
+        std::string out = decode_in_pieces(fresh, stream, piece);
         EXPECT_EQ(out, data) << "pieces of " << piece;
         EXPECT_TRUE(fresh.com_port()) << "pieces of " << piece;
     }
@@ -198,9 +195,7 @@ TEST_F(TelnetCodecTest, ATelnetServerWithoutComPortKeepsItsSettings) {
 
     TelnetCodec silent_on_com_port;
     silent_on_com_port.start(deadline);
-    std::string out(3, '\0');
-    silent_on_com_port.decode(reinterpret_cast<const uint8_t*>("\xff\xfb\x03"), 3,
-                              reinterpret_cast<uint8_t*>(out.data()));
+    decode_in_pieces(silent_on_com_port, "\xff\xfb\x03");  // WILL SGA
     EXPECT_FALSE(silent_on_com_port.negotiating(deadline));
     EXPECT_FALSE(silent_on_com_port.raw()) << "it spoke telnet";
 }
