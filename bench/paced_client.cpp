@@ -2,10 +2,15 @@
 // device's answer, then every byte of the file (LF sent as CR LF) with a wait for one
 // answering byte each, with blocking reads and nothing else. What a paced transfer costs
 // on this machine's emulated line, to set PELTRA's time beside. Prints the seconds from
-// the first byte sent to the last answer.
+// the first byte sent to the last answer. PORT is a device file, or tcp:HOST:PORT for a
+// serial-to-network server's raw TCP accepter (one byte per segment, as PELTRA sends).
 //
 // usage: paced_client PORT FILE
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -43,6 +48,28 @@ bool await(int fd, char wanted) {
     return false;
 }
 
+// A raw device file, or a TCP connection; -1 on failure.
+int open_port(const std::string& port) {
+    if (port.rfind("tcp:", 0) != 0) {
+        int fd = open(port.c_str(), O_RDWR | O_NOCTTY);
+        termios raw;
+        if (fd < 0 || tcgetattr(fd, &raw) != 0) return -1;
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+        return fd;
+    }
+    size_t colon = port.rfind(':');
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(std::stoi(port.substr(colon + 1))));
+    inet_pton(AF_INET, port.substr(4, colon - 4).c_str(), &address.sin_addr);
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    return fd;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,14 +80,11 @@ int main(int argc, char** argv) {
     std::ifstream file(argv[2], std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     text = text.substr(0, text.find('\x1a'));
-    int fd = open(argv[1], O_RDWR | O_NOCTTY);
-    termios raw;
-    if (fd < 0 || tcgetattr(fd, &raw) != 0) {
+    int fd = open_port(argv[1]);
+    if (fd < 0) {
         std::perror("paced_client");
         return 1;
     }
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
     double start = monotonic_seconds();
     bool ok =
         send(fd, '\x1b') && paced(fd, 'I') && send(fd, '\r') && await(fd, '\n') && await(fd, '\n');

@@ -24,13 +24,15 @@ def eeprom_image(folder, records=None):
 
 
 class Session:
-    """PELTRA at its menu in tmux, talking to a corvane-sim of its own."""
+    """PELTRA at its menu in tmux, talking to a corvane-sim of its own; serve, given the
+    simulator, names the port PELTRA uses (default its pseudo-terminal)."""
 
-    def __init__(self, name, folder, *sim_options):
+    def __init__(self, name, folder, *sim_options, serve=None):
         self.folder = folder
         self.sim = CorvaneSim(folder, "com1", *sim_options)
         try:
-            self.pane, self.pid = start_peltra(name, folder, self.sim.link)
+            com1 = serve(self.sim) if serve else self.sim.link
+            self.pane, self.pid = start_peltra(name, folder, com1)
         except BaseException:
             self.sim.stop()
             raise
@@ -57,7 +59,9 @@ class Session:
         (seconds, bytes sent, bytes received)."""
         watch = self.choose_file("3", name)
         try:
-            end, sent, received = watch.wait_quiet()
+            # The end is the last byte's time; the quiet only has to outlast a stall of a
+            # loaded machine, after which the download would go on unwatched.
+            end, sent, received = watch.wait_quiet(quiet=2.0)
             start = watch.first_read_time()
         finally:
             watch.stop()

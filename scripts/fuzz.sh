@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang++ (libFuzzer, AddressSanitizer) and runs each for
 # SECONDS (default 60): the text download, the button program reader, the help viewer, the
-# key decoder, the device model and the EEPROM image reader. New inputs collect in
-# build-fuzz/corpus/TARGET; a failing input is written to
+# key decoder, the device model, the EEPROM image reader and the telnet decoder of network
+# ports. New inputs collect in build-fuzz/corpus/TARGET; a failing input is written to
 # build-fuzz/ as crash-*, timeout-* or leak-* and the script fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ cmake --build build-fuzz -j"$(nproc)" --target fuzz_targets
 
 # target:longest input
 targets=(text_download:1024 program_reader:4096 help_file:8192 key_decoder:512
-         corvane_device:2048 eeprom_image:4096)
+         corvane_device:2048 eeprom_image:4096 telnet_decoder:2048)
 for entry in "${targets[@]}"; do
     target=${entry%%:*}
     # Full paths: the help viewer's target works in a directory of its own.

@@ -2,7 +2,10 @@
 
 #include <getopt.h>
 
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/network_address.h"
 
 namespace peltra {
 
@@ -30,6 +33,8 @@ const char* const usage_text =
     "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
     "  --com2 DEVICE   COM2's device, over $PELTRA_COM2 (default /dev/ttyS1)\n"
     "  --port DEVICE   the device a command uses (default: COM1's)\n"
+    "                  a DEVICE may be across the network: rfc2217://HOST:PORT (telnet, the\n"
+    "                  line set by PELTRA) or socket://HOST:PORT (raw, the server's settings)\n"
     "  --verify        after a download, read back what the file defined and compare\n"
     "  --dry-run       check a download's FILE and say what would be sent; no port\n"
     "  --button N      upload-buttons: only button N\n"
@@ -161,6 +166,36 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
     return error.empty();
 }
 
+// A port name where a device goes: the option's, else the environment's.
+struct PortName {
+    const char* source;
+    std::string name;
+};
+
+PortName port_name(const char* option, const std::string& given, const char* variable) {
+    if (!given.empty()) return {option, given};
+    const char* configured = std::getenv(variable);
+    return {variable, configured ? configured : ""};
+}
+
+// A network port that cannot be parsed is a usage error, whichever way it was given; only
+// the ports the run will use are looked at.
+bool check_port_names(const CommandLine& line, std::string& error) {
+    PortName names[2] = {port_name("--com1", line.com1, "PELTRA_COM1"),
+                         port_name("--com2", line.com2, "PELTRA_COM2")};
+    if (line.command != Command::full_screen && !line.port.empty())
+        names[0] = {"--port", line.port};
+    int used = line.command == Command::full_screen ? 2 : 1;
+    for (int i = 0; i < used; ++i) {
+        std::string what;
+        if (!check_port_name(names[i].name, what)) {
+            error = std::string(names[i].source) + " " + what;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool take_operands(int count, char* const* operands, CommandLine& line, std::string& error) {
     if (count == 0) return true;
     if (!take_command(operands[0], line, error)) return false;
@@ -191,7 +226,7 @@ bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::str
         if (line.command == Command::help || line.command == Command::version) return true;
     }
     return take_operands(argc - optind, argv + optind, line, error) &&
-           check_options(line, given, error);
+           check_options(line, given, error) && check_port_names(line, error);
 }
 
 }  // namespace peltra

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/network_address.h"
 #include "platform/screen.h"
 #include "platform/serial.h"
 #include "platform/serial_device.h"
@@ -37,9 +38,14 @@ void draw_title_notice(bool away) {
     get_cursor(row, column);
     blank_cells(title_bar_row, notice_column, title_bar_columns - notice_column);
     if (away) {
-        std::string notice = "COM" + std::to_string(active_port) + " unplugged: ";
+        const char* path = serial_port_path(active_port);
+        NetworkAddress address;
+        std::string error;
+        bool network = parse_network_address(path, address, error);
+        std::string notice =
+            "COM" + std::to_string(active_port) + (network ? " disconnected: " : " unplugged: ");
         size_t room = static_cast<size_t>(title_bar_columns - notice_column) - notice.size();
-        notice += fitted_text(serial_port_path(active_port), room);
+        notice += fitted_text(network ? address.endpoint.c_str() : path, room);
         write_at(title_bar_row, notice_column, "%s", notice.c_str());
     } else {
         write_at(title_bar_row, notice_column, "%s", makers_notice);

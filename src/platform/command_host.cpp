@@ -9,7 +9,6 @@
 
 #include "platform/keyboard.h"
 #include "platform/serial.h"
-#include "platform/serial_device.h"
 #include "platform/terminal_session.h"
 #include "platform/text_file.h"
 
@@ -70,10 +69,10 @@ bool CommandHost::keys_pending() {
 // Blocks on the line alone; a signal ends the wait early (the handlers do not restart it).
 void CommandHost::wait_for_input(SerialLine* line, int max_ms) {
     tick();
-    auto* device = dynamic_cast<SerialDevice*>(line);
-    pollfd watched{device ? device->wait_descriptor() : -1, POLLIN, 0};
+    pollfd watched{-1, POLLIN, 0};
+    if (line) watched = {line->wait_descriptor(), line->wait_events(), 0};
     int limit_ms = wait_within_second_ms(max_ms < longest_wait_ms ? max_ms : longest_wait_ms);
-    if (poll(&watched, 1, limit_ms) > 0 && device) device->note_poll_events(watched.revents);
+    if (poll(&watched, 1, limit_ms) > 0 && line) line->note_poll_events(watched.revents);
 }
 
 void CommandHost::sleep_us(uint64_t us) {

@@ -15,6 +15,8 @@
 // clock instead.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -42,6 +44,22 @@ class SerialLine {
     virtual bool write_byte(uint8_t byte) = 0;
     // True once the device has gone away (unplugged, hung up): nothing will cross again.
     virtual bool gone() const = 0;
+
+    // A line across the network is opened in steps (name lookup, connect, negotiation)
+    // that this moves on without blocking: true once the line carries bytes. A failed step
+    // leaves it gone(), with refusal() the status saying why.
+    virtual bool ready() { return true; }
+    virtual int refusal() const { return 0; }
+
+    // The descriptor a wait watches for the line, or -1 for none at the moment, and the
+    // poll() events it waits for there; note_poll_events takes what poll() said of them.
+    virtual int wait_descriptor() const { return -1; }
+    virtual short wait_events() const { return POLLIN; }
+    virtual void note_poll_events(short) {}
+    // True once after bytes were written: an answer may be on its way. sent() tells the
+    // same without taking it.
+    virtual bool take_sent() { return false; }
+    virtual bool sent() const { return false; }
 };
 
 class Host {

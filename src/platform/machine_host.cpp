@@ -3,7 +3,10 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <string>
 
+#include "platform/network_address.h"
+#include "platform/network_line.h"
 #include "platform/serial_device.h"
 
 namespace peltra {
@@ -18,16 +21,26 @@ std::unique_ptr<SerialLine> MachineHost::open_serial(int port, int& status) {
         status = serial_no_such_device;
         return nullptr;
     }
+    if (is_network_port(path)) return open_network_line(path, status);
     // A default port may be the kernel's console; a port named by the user is used as
     // named.
     return SerialDevice::open(path, status, serial_port_is_default(port));
 }
 
 void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
-    auto* device = dynamic_cast<SerialDevice*>(&line);
-    if (device == nullptr || device->wait_descriptor() < 0) return;
-    pollfd watched{device->wait_descriptor(), POLLIN | POLLOUT, 0};
-    if (poll(&watched, 1, max_ms) > 0) device->note_poll_events(watched.revents);
+    if (line.wait_descriptor() < 0) return;
+    pollfd watched{line.wait_descriptor(), POLLIN | POLLOUT, 0};
+    if (poll(&watched, 1, max_ms) > 0) line.note_poll_events(watched.revents);
+}
+
+std::unique_ptr<SerialLine> open_network_line(const char* name, int& status) {
+    NetworkAddress address;
+    std::string error;
+    if (!parse_network_address(name, address, error)) {
+        status = serial_bad_port_name;
+        return nullptr;
+    }
+    return NetworkLine::connect(address, status);
 }
 
 uint64_t MachineHost::system_clock_us(clockid_t clock) {

@@ -28,6 +28,10 @@ class MachineHost : public Host {
     virtual uint64_t system_clock_us(clockid_t clock);
 };
 
+// Starts connecting to a network port (see network_line.h); null with status set when the
+// name is malformed or the port is open here already.
+std::unique_ptr<SerialLine> open_network_line(const char* name, int& status);
+
 // Microseconds on one of the system's clocks.
 uint64_t clock_us(clockid_t clock);
 

@@ -14,6 +14,8 @@ namespace {
 
 // How often a port whose device has gone away is looked for again.
 constexpr uint64_t reopen_interval_us = 1'000'000;
+// How long one wait of a connecting line may last: a name lookup does not wake a wait.
+constexpr int connecting_wait_ms = 20;
 // Line options are numbered 1 to 9.
 constexpr int option_slots = 10;
 
@@ -48,7 +50,9 @@ void lose_line(Port& p) {
 // Opens the port's path again, as configured, so a symlink or a by-id name finds the
 // device wherever it comes back; the open takes the lock and raises DTR and RTS, and the
 // line options are set as they were. A refusal (the node not there yet, or its group not
-// yet set by udev: permission denied, busy) is tried again a second later.
+// yet set by udev: permission denied, busy) is tried again a second later. A network
+// port's connection is made in steps at the waits that follow (line_ready), the options
+// going out once it is made.
 void reopen(int number, Port& p) {
     p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
     int status = 0;
@@ -64,7 +68,22 @@ void reopen(int number, Port& p) {
 bool line_ready(int number, Port& p) {
     if (p.line && p.line->gone()) lose_line(p);
     if (!p.line && host().monotonic_us() >= p.next_reopen_us) reopen(number, p);
-    return p.line != nullptr;
+    if (!p.line) return false;
+    if (p.line->ready()) return true;
+    if (p.line->gone()) lose_line(p);
+    return false;
+}
+
+// A line opened in steps (across the network) is waited for here, at the program's waits:
+// the screen stays drawn and the keyboard read (keys typed meanwhile wait their turn), and
+// every step has its own time limit. The status: 0 when the line is ready.
+int wait_until_ready(SerialLine& line) {
+    while (!line.ready()) {
+        if (line.gone()) return line.refusal() != 0 ? line.refusal() : serial_failure;
+        host().keys_pending();
+        host().wait_for_input(&line, connecting_wait_ms);
+    }
+    return serial_done;
 }
 
 // Moves what the line has delivered into the ring, no more than the ring has room for: the
@@ -101,6 +120,8 @@ int open_port(int port, int receive_size, int transmit_size, int, int, uint8_t* 
     int status = serial_failure;
     auto line = host().open_serial(port, status);
     if (!line) return status != 0 ? status : serial_failure;
+    status = wait_until_ready(*line);
+    if (status != serial_done) return status;
     ports[port - 1] = Port{true, std::move(line), buffer, static_cast<size_t>(receive_size)};
     last_opened = port;
     return serial_done;
@@ -134,7 +155,11 @@ int send_port_byte(int port, uint8_t byte) {
 int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
     Port* p = open_port_for(port);
     if (!p) return serial_failure;
-    if (p->count == 0) fill_ring(port, *p);
+    // Just after a byte went out its answer is still on its way: the wait's poll() tells
+    // when it is there, and a read before it would only find nothing. A paced byte then
+    // costs one write, one wait and one read.
+    bool answer_on_its_way = p->line && p->line->sent();
+    if (p->count == 0 && !answer_on_its_way) fill_ring(port, *p);
     if (p->count == 0) {
         idle_wait();
         fill_ring(port, *p);
@@ -167,12 +192,12 @@ int flush_port_input(int port) {
 
 bool port_away(int port) {
     Port* p = open_port_for(port);
-    return p && !p->line;
+    return p && !(p->line && p->line->ready());
 }
 
 void wait_port_room(int port) {
     Port* p = open_port_for(port);
-    if (!p || !p->line) return;
+    if (!p || !p->line || !p->line->ready()) return;
     host().wait_for_room(*p->line, idle_wait_ms);
     if (p->line->gone()) lose_line(*p);
 }

@@ -46,20 +46,19 @@ class SerialDevice : public SerialLine {
     bool write_byte(uint8_t byte) override;
     bool gone() const override { return hung_up_; }
 
-    // The descriptor to wait on for input, or -1 once the device has hung up (its
-    // descriptor would report ready forever and turn every wait into a spin).
-    int wait_descriptor() const { return hung_up_ ? -1 : fd_; }
-    // Takes what poll() said of wait_descriptor(): a hang-up or an error means the device
-    // has gone.
-    void note_poll_events(short revents) {
+    // -1 once the device has hung up (its descriptor would report ready forever and turn
+    // every wait into a spin).
+    int wait_descriptor() const override { return hung_up_ ? -1 : fd_; }
+    // A hang-up or an error means the device has gone.
+    void note_poll_events(short revents) override {
         if (revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
     }
-    // True once after bytes were written: an answer may be on its way.
-    bool take_sent() {
+    bool take_sent() override {
         bool sent = sent_;
         sent_ = false;
         return sent;
     }
+    bool sent() const override { return sent_; }
 
   private:
     explicit SerialDevice(int fd) : fd_(fd) {}

@@ -20,6 +20,14 @@ constexpr Reason reasons[] = {
     {serial_system_console, "the system console"},
     {serial_own_terminal, "the terminal PELTRA runs in"},
     {serial_setup_failed, "cannot be set up as a serial line"},
+    {serial_connection_refused, "connection refused"},
+    {serial_no_such_host, "no such host"},
+    {serial_lookup_failed, "name lookup failed"},
+    {serial_no_answer, "no answer"},
+    {serial_unreachable, "network unreachable"},
+    // ser2net closes a second connection to a port at once.
+    {serial_in_use_remote, "in use by another connection"},
+    {serial_bad_port_name, "not a port name"},
 };
 
 }  // namespace

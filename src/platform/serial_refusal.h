@@ -15,6 +15,13 @@ enum SerialRefusal : int {
     serial_permission_denied = 9,
     serial_system_console = 11,
     serial_own_terminal = 12,
+    serial_connection_refused = 13,
+    serial_no_such_host = 14,
+    serial_lookup_failed = 15,
+    serial_no_answer = 16,
+    serial_unreachable = 17,
+    serial_in_use_remote = 18,
+    serial_bad_port_name = 19,
 };
 
 // The reason in a few lower-case words ("missing", "in use by another program", ...), for

@@ -9,7 +9,6 @@
 
 #include "platform/curses_keys.h"
 #include "platform/serial.h"
-#include "platform/serial_device.h"
 #include "platform/terminal_session.h"
 #include "platform/text_file.h"
 
@@ -102,12 +101,12 @@ int TerminalHost::wait_limit_ms(int max_ms) {
 }
 
 // True when a key or a byte may be there (or a signal came), false when limit_ms passed.
-bool TerminalHost::poll_input(SerialDevice* device, int limit_ms) {
+bool TerminalHost::poll_input(SerialLine* line, int limit_ms) {
     pollfd watched[2] = {{STDIN_FILENO, POLLIN, 0}, {-1, POLLIN, 0}};
-    if (device) watched[1].fd = device->wait_descriptor();
+    if (line) watched[1] = {line->wait_descriptor(), line->wait_events(), 0};
     if (poll(watched, 2, limit_ms) == 0) return false;
     if (watched[0].revents != 0) terminal_readable_ = true;
-    if (device) device->note_poll_events(watched[1].revents);
+    if (line) line->note_poll_events(watched[1].revents);
     return true;
 }
 
@@ -119,14 +118,13 @@ void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     end_if_signalled();
     take_terminal_input();
     if (decoder_.key_count() > keys_seen_) return;  // typed since the program last looked
-    auto* device = dynamic_cast<SerialDevice*>(line);
-    if (device && device->take_sent()) {
+    if (line && line->take_sent()) {
         int hold_ms = std::min(renderer_.ms_until_due(pacing_clock_us()), wait_limit_ms(max_ms));
-        if (hold_ms > 0 && poll_input(device, hold_ms)) return;
+        if (hold_ms > 0 && poll_input(line, hold_ms)) return;
         max_ms = std::max(0, max_ms - hold_ms);
     }
     renderer_.draw_if_changed(pacing_clock_us());
-    poll_input(device, wait_limit_ms(max_ms));
+    poll_input(line, wait_limit_ms(max_ms));
 }
 
 void TerminalHost::wait_for_room(SerialLine& line, int max_ms) {

@@ -10,8 +10,6 @@
 
 namespace peltra {
 
-class SerialDevice;
-
 class TerminalHost : public MachineHost {
   public:
     // Starts the terminal session (see terminal_session.h) and the renderer; anything but
@@ -33,7 +31,7 @@ class TerminalHost : public MachineHost {
     void take_terminal_input();
     void end_if_signalled();
     int wait_limit_ms(int max_ms);
-    bool poll_input(SerialDevice* device, int limit_ms);
+    bool poll_input(SerialLine* line, int limit_ms);
 
     KeyDecoder decoder_;
     Renderer renderer_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -133,13 +134,62 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
     }
 }
 
+TEST(CommandLine, NetworkPortsGoWhereADeviceGoes) {
+    Parsed parsed = parse(
+        {"--com1", "rfc2217://plant-room.example:2001", "--com2", "socket://[fe80::1%eth0]:4001"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.com1, "rfc2217://plant-room.example:2001");
+    parsed = parse({"upload-eeprom", "E.CVE", "--port", "socket://192.0.2.7:4001"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.port, "socket://192.0.2.7:4001");
+}
+
+// A malformed network port is a usage error naming where it came from and what is wrong,
+// from an option or from the environment; a variable the run does not use is not looked at.
+TEST(CommandLine, MalformedNetworkPortsAreUsageErrors) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* com1_variable;
+        const char* error;
+    } cases[] = {
+        {{"--com1", "rfc2217://box"},
+         nullptr,
+         "--com1 'rfc2217://box': no port number after the host"},
+        {{"--com2", "socket://:4001"}, nullptr, "--com2 'socket://:4001': no host"},
+        {{"upload-eeprom", "E.CVE", "--port", "telnet://box:23"},
+         nullptr,
+         "--port 'telnet://box:23': unknown kind of port (rfc2217://HOST:PORT or "
+         "socket://HOST:PORT)"},
+        {{"download-eeprom", "E.CVE", "--port", "rfc2217://box:70000"},
+         nullptr,
+         "--port 'rfc2217://box:70000': '70000' is no port number (1-65535)"},
+        {{},
+         "rfc2217://fe80::1:2001",
+         "PELTRA_COM1 'rfc2217://fe80::1:2001': an IPv6 address "
+         "goes in brackets: [ADDRESS]:PORT"},
+        {{"upload-eeprom", "E.CVE"},
+         "socket://[::1:4001",
+         "PELTRA_COM1 'socket://[::1:4001': no ']' after the IPv6 address"},
+    };
+    for (const Case& c : cases) {
+        if (c.com1_variable) setenv("PELTRA_COM1", c.com1_variable, 1);
+        Parsed parsed = parse(c.words);
+        unsetenv("PELTRA_COM1");
+        EXPECT_FALSE(parsed.ok) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+    setenv("PELTRA_COM1", "socket://box", 1);
+    EXPECT_TRUE(parse({"upload-eeprom", "E.CVE", "--port", "/dev/ttyUSB0"}).ok);
+    unsetenv("PELTRA_COM1");
+}
+
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     std::string usage = usage_text;
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
           "upload-eeprom    FILE", "list-ports", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE",
           "--verify", "--button N", "--force", "--help", "--version",
-          "130 after SIGINT, 143 after SIGTERM"}) {
+          "130 after SIGINT, 143 after SIGTERM", "rfc2217://HOST:PORT", "socket://HOST:PORT"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
 }
