@@ -15,7 +15,8 @@ bool open_command_port(const std::string& port, std::string& path, std::string& 
     active_port = 1;
     int status = open_and_configure_port(1);
     if (status == 0) return true;
-    error = path + ": " + serial_refusal_reason(status) + "; " + serial_refusal_hint(status);
+    std::string hint = serial_refusal_hint(status);
+    error = path + ": " + serial_refusal_reason(status) + (hint.empty() ? "" : "; " + hint);
     return false;
 }
 

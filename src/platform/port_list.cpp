@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/network_address.h"
 #include "platform/port_identity.h"
 #include "platform/port_usage.h"
 #include "platform/serial_device.h"
@@ -187,8 +188,13 @@ std::vector<SerialPortEntry> links(const std::vector<SerialPortEntry>& found,
 // kernel knows, whatever name it has.
 SerialPortEntry configured(const std::string& path, const DeviceHolders& holders) {
     SerialPortEntry entry;
-    entry.kind = PortKind::configured;
     entry.path = entry.device = path;
+    // Connecting would be a probe: a server may take it as its one client, or reset its line.
+    if (is_network_port(path.c_str())) {
+        entry.kind = PortKind::network;
+        return entry;
+    }
+    entry.kind = PortKind::configured;
     struct stat st;
     bool present = true;
     if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
@@ -230,6 +236,7 @@ std::vector<SerialPortEntry> list_serial_ports() {
 }
 
 std::string port_state_text(const SerialPortEntry& entry) {
+    if (entry.kind == PortKind::network) return "network port, not probed";
     if (entry.state == 0) return "free";
     std::string text = serial_refusal_reason(entry.state);
     if (entry.state == serial_in_use && entry.pid > 0)
@@ -238,7 +245,20 @@ std::string port_state_text(const SerialPortEntry& entry) {
 }
 
 std::string serial_refusal_hint(int status) {
-    if (status != serial_no_such_device) return "see peltra list-ports";
+    switch (status) {
+        case serial_connection_refused:
+        case serial_no_such_host:
+        case serial_lookup_failed:
+        case serial_no_answer:
+        case serial_unreachable:
+        case serial_in_use_remote:
+        case serial_bad_port_name:
+            return "";
+        case serial_no_such_device:
+            break;
+        default:
+            return "see peltra list-ports";
+    }
     std::string found;
     for (const SerialPortEntry& entry : list_serial_ports()) {
         if (entry.kind != PortKind::device || entry.state == serial_system_console ||

@@ -14,6 +14,7 @@ enum class PortKind {
     configured,  // COM1's or COM2's path, found nowhere else (it may be anything, or missing)
     link,        // a name under serial/by-id
     device,      // ttyUSB, ttyACM, ttyAMA, rfcomm or ttyS with hardware behind it
+    network,     // COM1's or COM2's rfc2217:// or socket:// port, never probed here
 };
 
 struct SerialPortEntry {
@@ -40,8 +41,9 @@ std::vector<SerialPortEntry> list_serial_ports();
 std::string port_state_text(const SerialPortEntry& entry);
 
 // Where to look after open_port refused a port with that status: for a missing port the
-// devices found ("ports found: /dev/ttyUSB0, /dev/ttyACM0", or "no serial port found"),
-// else "see peltra list-ports".
+// devices found ("ports found: /dev/ttyUSB0, /dev/ttyACM0", or "no serial port found");
+// nothing for a network port's refusals, whose reasons name the server's answer; else "see
+// peltra list-ports".
 std::string serial_refusal_hint(int status);
 
 }  // namespace peltra

@@ -75,8 +75,10 @@ void show_refusal(int port) {
     write_at(message_row + 1 + port, column, "%s%s: %s", head, shown.c_str(), reason);
 }
 
-// Where to look, capitalised as a sentence and cut at the end of the row.
+// Where to look, capitalised as a sentence and cut at the end of the row; nothing when
+// the reason says it all.
 void show_hint(int row, std::string hint) {
+    if (hint.empty()) return;
     hint[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(hint[0])));
     size_t room = static_cast<size_t>(screen_columns - message_column);
     if (hint.size() > room) hint = hint.substr(0, room - 3) + "...";

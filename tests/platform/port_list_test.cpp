@@ -83,6 +83,15 @@ TEST_F(PortListTest, ConfiguredPortsMarkedWhateverTheyAre) {
     ASSERT_EQ(found.size(), 5u);
     EXPECT_EQ(found[0].com, "COM1");
     EXPECT_EQ(port_state_text(found[0]), "not a terminal device");
+
+    // A network port is listed as configured, never connected to.
+    setenv("PELTRA_COM1", "rfc2217://127.0.0.1:1", 1);
+    found = list_serial_ports();
+    ASSERT_EQ(found.size(), 5u);
+    EXPECT_EQ(found[0].kind, PortKind::network);
+    EXPECT_EQ(found[0].path, "rfc2217://127.0.0.1:1");
+    EXPECT_EQ(found[0].com, "COM1");
+    EXPECT_EQ(port_state_text(found[0]), "network port, not probed");
 }
 
 // Where to look after a refusal: the ports there are (not the console) for a missing one.
@@ -91,6 +100,9 @@ TEST_F(PortListTest, HintsNameThePortsFoundForAMissingOne) {
               "ports found: " + ports.dev("ttyUSB0") + ", " + ports.dev("ttyACM0"));
     for (int status : {serial_in_use, serial_permission_denied, serial_system_console})
         EXPECT_EQ(serial_refusal_hint(status), "see peltra list-ports") << status;
+    // The network's reasons point at the server, not at this machine's ports.
+    for (int status : {serial_connection_refused, serial_no_such_host, serial_in_use_remote})
+        EXPECT_EQ(serial_refusal_hint(status), "") << status;
 }
 
 TEST(PortListScenario, HintOnAMachineWithoutPorts) {
