@@ -143,8 +143,10 @@ class NetworkE2E(E2ETest):
         self.assertEqual(peltra.row(8).strip(), f"COM1  {closed}: connection refused")
         self.assertRegex(peltra.row(9).strip(),
                          r"^COM2  rfc2217://no-such-host\.invalid:\d+: no such host$")
+        # The reasons are the servers'; nothing on this machine to list.
+        self.assertEqual(peltra.row(11).strip(), "")
         peltra.keys("x")
-        self.assert_terminal_restored(peltra, status=0)
+        self.assert_terminal_restored(peltra, status=1)
 
         # ser2net closes a second connection to its port at once.
         sim = self.corvane()
