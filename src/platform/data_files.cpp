@@ -37,7 +37,7 @@ std::string data_home() {
 }
 
 // The folders under which peltra/ is looked for, in order; relative ones are ignored, as
-// the base directory specification asks.
+// the XDG convention asks: they would depend on where the program was started.
 std::vector<std::string> data_folders() {
     std::vector<std::string> folders{share_beside_program(), data_home()};
     std::string dirs = variable("XDG_DATA_DIRS");
