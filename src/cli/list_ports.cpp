@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
+#include "cli/command_output.h"
 #include "cli/exit_status.h"
 #include "platform/command_host.h"
 
@@ -77,8 +77,7 @@ std::string port_table(const std::vector<SerialPortEntry>& entries, bool aligned
 }
 
 int list_ports_command() {
-    std::fputs(port_table(list_serial_ports(), is_terminal(1)).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? exit_done : exit_usage;
+    return write_standard_output(exit_done, port_table(list_serial_ports(), is_terminal(1)));
 }
 
 }  // namespace peltra
