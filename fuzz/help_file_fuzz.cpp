@@ -14,7 +14,7 @@
 
 #include "frame/program_state.h"
 #include "help/help_menu.h"
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/key_decoder.h"
-#include "platform/keyboard.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/keys/keyboard.h"
 
 namespace {
 

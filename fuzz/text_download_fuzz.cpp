@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/serial/idle.h"
+#include "platform/keys/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "support/temp_directory.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/network_address.h"
+#include "platform/network/network_address.h"
 
 namespace peltra {
 

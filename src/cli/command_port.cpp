@@ -2,9 +2,9 @@
 
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/port_list.h"
-#include "platform/serial_device.h"
-#include "platform/serial_refusal.h"
+#include "platform/ports/port_list.h"
+#include "platform/serial/serial_device.h"
+#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 

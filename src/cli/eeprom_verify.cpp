@@ -3,8 +3,8 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
-#include "platform/host.h"
-#include "platform/text_file.h"
+#include "platform/base/host.h"
+#include "platform/files/text_file.h"
 #include "transfer/eeprom_dump.h"
 
 namespace peltra {

@@ -5,7 +5,7 @@
 
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
-#include "platform/command_host.h"
+#include "platform/hosts/command_host.h"
 
 namespace peltra {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_list.h"
+#include "platform/ports/port_list.h"
 
 namespace peltra {
 

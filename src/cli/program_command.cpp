@@ -6,7 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_report.h"
 #include "frame/program_state.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "transfer/program_summary.h"
 
 namespace peltra {

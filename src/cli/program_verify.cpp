@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "link/link_pacing.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 #include "transfer/button_listing.h"
 #include "transfer/program_reader.h"
 

@@ -6,13 +6,13 @@
 #include "frame/default_directory.h"
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/directory_search.h"
-#include "platform/dos_names.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/base/cp437.h"
+#include "platform/files/directory_search.h"
+#include "platform/files/dos_names.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 
 namespace peltra {
 

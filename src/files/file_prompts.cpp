@@ -11,11 +11,11 @@
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/dos_names.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/base/cp437.h"
+#include "platform/files/dos_names.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace peltra {
 

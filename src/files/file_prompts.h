@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

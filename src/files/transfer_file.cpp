@@ -5,7 +5,7 @@
 #include "files/directory_browser.h"
 #include "files/file_prompts.h"
 #include "frame/program_state.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

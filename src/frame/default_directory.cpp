@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/current_directory.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/files/current_directory.h"
+#include "platform/screen/screen.h"
 
 namespace peltra {
 

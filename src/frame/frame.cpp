@@ -4,14 +4,14 @@
 
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/network_address.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
-#include "platform/serial_device.h"
-#include "platform/windows.h"
+#include "platform/base/clock.h"
+#include "platform/screen/console.h"
+#include "platform/keys/keyboard.h"
+#include "platform/network/network_address.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
+#include "platform/serial/serial_device.h"
+#include "platform/screen/windows.h"
 
 namespace peltra {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/text_file.h"
-#include "platform/windows.h"
+#include "platform/files/text_file.h"
+#include "platform/screen/windows.h"
 
 namespace peltra {
 

@@ -7,11 +7,11 @@
 #include "help/help_pager.h"
 #include "help/help_text.h"
 #include "link/transfer_frame.h"
-#include "platform/console.h"
-#include "platform/data_files.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
+#include "platform/screen/console.h"
+#include "platform/files/data_files.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

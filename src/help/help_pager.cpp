@@ -4,9 +4,9 @@
 
 #include "frame/frame.h"
 #include "help/help_text.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
 
 namespace peltra {
 

@@ -1,7 +1,7 @@
 // The help pager: one topic of an open help file, a page a screen.
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

@@ -7,7 +7,7 @@
 // pages. Markers and page breaks are never shown.
 #pragma once
 
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

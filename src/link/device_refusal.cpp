@@ -3,7 +3,7 @@
 #include "frame/default_directory.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace peltra {
 

@@ -8,12 +8,12 @@
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/transfer_frame.h"
-#include "platform/clock.h"
-#include "platform/console.h"
-#include "platform/dos_names.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/base/clock.h"
+#include "platform/screen/console.h"
+#include "platform/files/dos_names.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 
 namespace peltra {
 

@@ -9,11 +9,11 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/files/text_file.h"
+#include "platform/screen/windows.h"
 
 namespace peltra {
 

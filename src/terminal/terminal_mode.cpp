@@ -4,7 +4,7 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "help/help_menu.h"
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "terminal/capture.h"
 
 namespace peltra {

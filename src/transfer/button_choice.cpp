@@ -8,8 +8,8 @@
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "transfer/upload_file.h"
 
 namespace peltra {

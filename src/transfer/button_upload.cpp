@@ -5,7 +5,7 @@
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "transfer/button_choice.h"
 #include "transfer/button_listing.h"
 #include "transfer/hand_over.h"

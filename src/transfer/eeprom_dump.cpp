@@ -4,8 +4,8 @@
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
-#include "platform/console.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/screen/windows.h"
 #include "transfer/hex_record.h"
 #include "transfer/upload_file.h"
 

@@ -10,9 +10,9 @@
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
-#include "platform/console.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
+#include "platform/files/text_file.h"
 #include "transfer/file_characters.h"
 
 namespace peltra {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "frame/program_state.h"
-#include "platform/text_file.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

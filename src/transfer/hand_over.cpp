@@ -1,7 +1,7 @@
 #include "transfer/hand_over.h"
 
 #include "frame/frame.h"
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 #include "terminal/terminal_mode.h"
 
 namespace peltra {

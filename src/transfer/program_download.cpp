@@ -6,8 +6,8 @@
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
-#include "platform/serial.h"
-#include "platform/text_file.h"
+#include "platform/serial/serial.h"
+#include "platform/files/text_file.h"
 
 namespace peltra {
 

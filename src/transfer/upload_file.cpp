@@ -4,10 +4,10 @@
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
-#include "platform/console.h"
-#include "platform/screen.h"
-#include "platform/text_file.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
+#include "platform/files/text_file.h"
+#include "platform/screen/windows.h"
 
 namespace peltra {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_refusal.h"
+#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 namespace {

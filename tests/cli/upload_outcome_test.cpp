@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 #include "support/fake_host.h"
 #include "support/run_command.h"
 #include "support/temp_directory.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
 #include "support/fake_host.h"
 
 namespace peltra {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "frame/program_state.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 #include "support/download_scenario.h"
 #include "support/fake_host.h"
 #include "support/screen_snapshot.h"

@@ -10,8 +10,8 @@
 
 #include "files/directory_browser.h"
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
 #include "support/fake_host.h"
 #include "support/screen_snapshot.h"
 #include "support/temp_directory.h"

@@ -1,4 +1,4 @@
-#include "platform/colour_map.h"
+#include "platform/screen/colour_map.h"
 
 #include <gtest/gtest.h>
 

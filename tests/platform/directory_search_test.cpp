@@ -1,4 +1,4 @@
-#include "platform/directory_search.h"
+#include "platform/files/directory_search.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/current_directory.h"
+#include "platform/files/current_directory.h"
 #include "support/temp_directory.h"
 
 namespace peltra {

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/curses_keys.h"
+#include "platform/keys/curses_keys.h"
 #include "support/decoded_keys.h"
 
 namespace peltra {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
-#include "platform/command_host.h"
-#include "platform/host.h"
+#include "platform/base/clock.h"
+#include "platform/hosts/command_host.h"
+#include "platform/base/host.h"
 
 namespace peltra {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/network_address.h"
+#include "platform/network/network_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/port_list.h"
+#include "platform/ports/port_list.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_refusal.h"
+#include "platform/serial/serial_refusal.h"
 #include "support/fake_ports.h"
 
 namespace peltra {

@@ -1,4 +1,4 @@
-#include "platform/serial_device.h"
+#include "platform/serial/serial_device.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_registry.h"
-#include "platform/low_latency.h"
-#include "platform/port_identity.h"
-#include "platform/serial_refusal.h"
+#include "platform/serial/line_registry.h"
+#include "platform/serial/low_latency.h"
+#include "platform/serial/port_identity.h"
+#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 namespace {

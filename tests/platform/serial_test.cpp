@@ -1,11 +1,11 @@
-#include "platform/serial.h"
+#include "platform/serial/serial.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/serial_refusal.h"
+#include "platform/serial/serial_refusal.h"
 #include "support/fake_host.h"
 
 namespace peltra {

@@ -1,7 +1,7 @@
 // The row left out on a terminal of 24 rows: row 1 on every screen of the program, shown by
 // walking through all of them; another row that carries nothing where a help index puts
 // text on row 1.
-#include "platform/short_screen.h"
+#include "platform/screen/short_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "help/help_menu.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/screen/console.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 #include "shell/startup.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"

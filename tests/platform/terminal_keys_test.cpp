@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/curses_keys.h"
-#include "platform/key_decoder.h"
+#include "platform/keys/curses_keys.h"
+#include "platform/keys/key_decoder.h"
 #include "support/decoded_keys.h"
 
 namespace peltra {

@@ -1,9 +1,9 @@
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/screen.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "support/fake_host.h"
 
 namespace peltra {

@@ -2,9 +2,9 @@
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial_refusal.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial_refusal.h"
 #include "shell/startup.h"
 #include "support/fake_host.h"
 #include "support/fake_ports.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "platform/key_decoder.h"
+#include "platform/keys/key_decoder.h"
 
 namespace peltra::testing {
 

@@ -5,8 +5,8 @@
 #include "corvane/intel_hex.h"
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
+#include "platform/serial/idle.h"
+#include "platform/keys/keyboard.h"
 #include "support/port_fixture.h"
 
 namespace peltra::testing {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/idle.h"
+#include "platform/serial/idle.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/serial.h"
-#include "platform/windows.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/serial/serial.h"
+#include "platform/screen/windows.h"
 
 namespace peltra::testing {
 

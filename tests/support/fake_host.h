@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/keyboard.h"
+#include "platform/base/host.h"
+#include "platform/keys/keyboard.h"
 
 namespace peltra::testing {
 

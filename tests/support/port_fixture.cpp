@@ -2,7 +2,7 @@
 
 #include "frame/frame.h"
 #include "frame/port_io.h"
-#include "platform/windows.h"
+#include "platform/screen/windows.h"
 
 namespace peltra::testing {
 

@@ -1,6 +1,6 @@
 #include "support/screen_snapshot.h"
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace peltra::testing {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/base/host.h"
 #include "support/fake_host.h"
 
 namespace peltra::testing {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/screen.h"
+#include "platform/screen/screen.h"
 
 namespace peltra::testing {
 

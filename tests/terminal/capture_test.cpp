@@ -9,9 +9,9 @@
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
-#include "platform/screen.h"
-#include "platform/windows.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 #include "shell/menu.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"

@@ -7,7 +7,7 @@
 #include "corvane/device.h"
 #include "corvane/intel_hex.h"
 #include "frame/program_state.h"
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/file_size_limit.h"

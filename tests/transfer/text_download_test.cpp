@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "frame/program_state.h"
-#include "platform/idle.h"
-#include "platform/keyboard.h"
-#include "platform/windows.h"
+#include "platform/serial/idle.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/windows.h"
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"
 #include "transfer/transfers.h"

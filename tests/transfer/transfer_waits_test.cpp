@@ -10,7 +10,7 @@
 #include <string>
 
 #include "link/link_pacing.h"
-#include "platform/keyboard.h"
+#include "platform/keys/keyboard.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
 #include "support/temp_directory.h"

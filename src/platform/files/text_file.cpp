@@ -1,0 +1,386 @@
+#include "platform/files/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+namespace peltra {
+
+namespace {
+
+constexpr int ctrl_z = 0x1A;
+
+// A Ctrl-Z stored by an editor or by an earlier DOS program as the last byte would
+// otherwise end the file in front of everything appended after it.
+void remove_trailing_ctrl_z(const char* path) {
+    int fd = open(path, O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status;
+    unsigned char last = 0;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0 &&
+        pread(fd, &last, 1, status.st_size - 1) == 1 && last == ctrl_z) {
+        if (ftruncate(fd, status.st_size - 1) != 0) last = 0;
+    }
+    close(fd);
+}
+
+EntryKind kind_of(const std::string& path) {
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0) return EntryKind::absent;
+    return S_ISREG(status.st_mode) ? EntryKind::regular_file : EntryKind::other;
+}
+
+// The entry is looked at before the open, so that no device is ever opened (opening one can
+// do things of its own), and the open does not wait: a FIFO put there in the meantime would
+// hold it until another program opened its other end. What was opened is looked at again
+// before waiting is turned back on for its reads and writes.
+int open_regular_file(const std::string& path, int flags) {
+    if (kind_of(path) == EntryKind::other) return -1;
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Hands bytes to the kernel, resuming after partial writes; false when a write fails.
+bool write_all(int fd, const char* bytes, size_t count) {
+    while (count > 0) {
+        ssize_t written = write(fd, bytes, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+}  // namespace
+
+// A file read goes through stdio. A file written keeps its bytes in a buffer of its own,
+// handed to the kernel with write(2) alone, so that the handler of a fatal signal can still
+// write out what a file holds (see write_out_text_files_now).
+struct TextFile {
+    FILE* stream = nullptr;         // reading
+    int fd = -1;                    // writing
+    std::string* memory = nullptr;  // writing into memory in place of fd
+    // OpenMode::replace: the file this one takes the place of (symbolic links followed),
+    // and where the bytes go until then.
+    std::string replaces;
+    std::string written_path;
+    char* pending = own_buffer;
+    size_t pending_size = sizeof own_buffer;
+    volatile size_t pending_count = 0;
+    char own_buffer[4096];
+    bool ended = false;        // the end or a Ctrl-Z was read: nothing more until a seek
+    bool failed = false;       // a write did not reach the file
+    bool read_failed = false;  // a read ended on an error, not at the end of the file
+};
+
+namespace {
+
+// Every open file, so that an end on a signal can write them all out; in fixed slots, which
+// the handler of a fatal signal can read whatever the program was doing.
+constexpr int max_open_files = 8;
+std::atomic<TextFile*> open_files[max_open_files] = {};
+
+std::atomic<TextFile*>* free_slot() {
+    for (auto& slot : open_files) {
+        if (slot.load() == nullptr) return &slot;
+    }
+    return nullptr;
+}
+
+TextFile* open_for_reading(const std::string& path) {
+    int fd = open_regular_file(path, O_RDONLY);
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "rb");
+    TextFile* file = stream == nullptr ? nullptr : new (std::nothrow) TextFile;
+    if (file == nullptr) {
+        if (stream != nullptr)
+            fclose(stream);
+        else
+            close(fd);
+        return nullptr;
+    }
+    file->stream = stream;
+    return file;
+}
+
+TextFile* file_writing_to(int fd) {
+    if (fd < 0) return nullptr;
+    TextFile* file = new (std::nothrow) TextFile;
+    if (file == nullptr) {
+        close(fd);
+        return nullptr;
+    }
+    file->fd = fd;
+    return file;
+}
+
+TextFile* open_for_writing(const std::string& path, OpenMode mode) {
+    int flags = O_WRONLY | O_CREAT | (mode == OpenMode::append ? O_APPEND : O_TRUNC);
+    int fd = open_regular_file(path, flags);
+    if (fd >= 0 && mode == OpenMode::append) remove_trailing_ctrl_z(path.c_str());
+    return file_writing_to(fd);
+}
+
+bool is_symlink(const std::string& path) {
+    struct stat status;
+    return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// The file a path names once symbolic links are followed; empty when there is none.
+std::string real_path(const std::string& path) {
+    char* real = realpath(path.c_str(), nullptr);
+    std::string target = real != nullptr ? real : "";
+    free(real);
+    return target;
+}
+
+// The new file is made beside the file to replace (the one a link points to), never over
+// an existing one, with the old file's permissions. A file the user may not write to is
+// refused as it was before.
+TextFile* open_replacement(const std::string& path) {
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0) return open_for_writing(path, OpenMode::write);
+    std::string target = real_path(path);
+    if (target.empty() || !S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) {
+        return nullptr;
+    }
+    const std::string& beside = is_symlink(path) ? target : path;
+    constexpr int last_number = 99;
+    for (int number = 1; number <= last_number; ++number) {
+        std::string part = beside + ".part" + (number == 1 ? "" : std::to_string(number));
+        int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
+                      old.st_mode & 0777);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd >= 0) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
+        TextFile* file = file_writing_to(fd);
+        if (file != nullptr) {
+            file->replaces = target;
+            file->written_path = part;
+        }
+        return file;
+    }
+    return nullptr;
+}
+
+// The count is taken first: a fatal signal during the write must not write the bytes again.
+bool write_pending(TextFile* file) {
+    size_t count = file->pending_count;
+    file->pending_count = 0;
+    if (file->memory != nullptr) {
+        file->memory->append(file->pending, count);
+        return true;
+    }
+    bool written = write_all(file->fd, file->pending, count);
+    if (!written) file->failed = true;
+    return written;
+}
+
+bool put_byte(TextFile* file, uint8_t byte) {
+    if (file->pending_count == file->pending_size && !write_pending(file)) return false;
+    file->pending[file->pending_count] = static_cast<char>(byte);
+    std::atomic_signal_fence(std::memory_order_release);  // the byte before its count
+    file->pending_count = file->pending_count + 1;
+    return true;
+}
+
+// Where a replacement ends up: in the old file's place when finished with every byte written;
+// else beside it, unless it is unfinished and holds nothing. False when a finished one
+// could not take the old file's place.
+bool settle_replacement(const TextFile& file, bool finished, bool empty, std::string* kept_as) {
+    if (kept_as != nullptr) kept_as->clear();
+    if (file.replaces.empty()) return true;
+    bool complete = finished && !file.failed;
+    if (complete && rename(file.written_path.c_str(), file.replaces.c_str()) == 0) return true;
+    if (!finished && empty) {
+        unlink(file.written_path.c_str());
+        return true;
+    }
+    if (kept_as != nullptr) *kept_as = file.written_path;
+    return !complete;
+}
+
+int close_file(TextFile* file, bool finished, std::string* kept_as) {
+    bool failed;
+    if (file->stream != nullptr) {
+        failed = ferror(file->stream) != 0;
+        if (fclose(file->stream) != 0) failed = true;
+    } else if (file->memory != nullptr) {
+        failed = !write_pending(file);
+    } else {
+        write_pending(file);
+        struct stat status;
+        bool empty = fstat(file->fd, &status) == 0 && status.st_size == 0;
+        if (close(file->fd) != 0) file->failed = true;
+        bool settled = settle_replacement(*file, finished, empty, kept_as);
+        failed = file->failed || !settled;
+    }
+    for (auto& slot : open_files) {
+        TextFile* held = file;
+        slot.compare_exchange_strong(held, nullptr);
+    }
+    delete file;
+    return failed ? 1 : 0;
+}
+
+}  // namespace
+
+TextFile* open_text_file(const char* name, OpenMode mode) {
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    std::string path = name;
+    TextFile* file;
+    if (mode == OpenMode::read) {
+        file = open_for_reading(path);
+    } else if (mode == OpenMode::replace) {
+        file = open_replacement(path);
+    } else {
+        file = open_for_writing(path, mode);
+    }
+    slot->store(file);
+    return file;
+}
+
+TextFile* open_memory_text_file(std::string& contents) {
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    TextFile* file = new (std::nothrow) TextFile;
+    if (file == nullptr) return nullptr;
+    contents.clear();
+    file->memory = &contents;
+    slot->store(file);
+    return file;
+}
+
+EntryKind text_file_kind(const char* name) {
+    return kind_of(name);
+}
+
+bool folder_writable(const char* name) {
+    std::string path = is_symlink(name) ? real_path(name) : "";
+    if (path.empty()) path = name;
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+bool file_writable(const char* name) {
+    return access(name, W_OK) == 0;
+}
+
+int close_text_file(TextFile* file, std::string* kept_as) {
+    return close_file(file, true, kept_as);
+}
+
+int close_unfinished_text_file(TextFile* file, std::string* kept_as) {
+    return close_file(file, false, kept_as);
+}
+
+void set_file_buffer(TextFile* file, char* buffer, size_t size) {
+    if (file->stream != nullptr) {
+        setvbuf(file->stream, buffer, _IOFBF, size);
+        return;
+    }
+    write_pending(file);
+    file->pending = buffer;
+    file->pending_size = size;
+}
+
+int read_char(TextFile* file) {
+    if (file->ended) return -1;
+    int c = getc(file->stream);
+    if (c == ctrl_z) {
+        file->ended = true;
+        return -1;
+    }
+    if (c == '\r') {
+        int next = getc(file->stream);
+        if (next == '\n') return '\n';
+        if (next != EOF) ungetc(next, file->stream);
+    }
+    if (c != EOF) return c;
+    file->ended = true;
+    if (ferror(file->stream) != 0) file->read_failed = true;
+    return -1;
+}
+
+char* read_line(TextFile* file, char* buffer, int size) {
+    int length = 0;
+    while (length < size - 1) {
+        int c = read_char(file);
+        if (c < 0) break;
+        buffer[length++] = static_cast<char>(c);
+        if (c == '\n') break;
+    }
+    if (length == 0) return nullptr;
+    buffer[length] = '\0';
+    return buffer;
+}
+
+int write_char(TextFile* file, uint8_t byte) {
+    bool written = (byte != '\n' || put_byte(file, '\r')) && put_byte(file, byte);
+    return written ? 0 : 1;
+}
+
+bool file_write_failed(const TextFile* file) {
+    return file->failed;
+}
+
+bool file_read_failed(const TextFile* file) {
+    return file->read_failed;
+}
+
+long tell_file(TextFile* file) {
+    if (file->stream != nullptr) return ftell(file->stream);
+    off_t stored =
+        file->memory ? static_cast<off_t>(file->memory->size()) : lseek(file->fd, 0, SEEK_CUR);
+    return static_cast<long>(stored) + static_cast<long>(file->pending_count);
+}
+
+long file_length(TextFile* file) {
+    struct stat status;
+    if (fstat(fileno(file->stream), &status) != 0) return 0;
+    return static_cast<long>(status.st_size);
+}
+
+int seek_file(TextFile* file, long position) {
+    file->ended = false;
+    return fseek(file->stream, position, SEEK_SET) == 0 ? 0 : 1;
+}
+
+void rewind_file(TextFile* file) {
+    file->ended = false;
+    rewind(file->stream);
+}
+
+void write_out_text_files_now() {
+    for (auto& slot : open_files) {
+        TextFile* file = slot.load();
+        if (file == nullptr || file->fd < 0) continue;
+        ssize_t ignored = write(file->fd, file->pending, file->pending_count);
+        (void)ignored;
+        file->pending_count = 0;
+    }
+}
+
+void close_all_text_files() {
+    for (auto& slot : open_files) {
+        if (TextFile* file = slot.load()) close_unfinished_text_file(file);
+    }
+}
+
+}  // namespace peltra

@@ -1,0 +1,61 @@
+#include "platform/hosts/machine_host.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <string>
+
+#include "platform/network/network_address.h"
+#include "platform/network/network_line.h"
+#include "platform/serial/serial_device.h"
+
+namespace peltra {
+
+uint64_t MachineHost::monotonic_us() {
+    return system_clock_us(CLOCK_MONOTONIC);
+}
+
+std::unique_ptr<SerialLine> MachineHost::open_serial(int port, int& status) {
+    const char* path = serial_port_path(port);
+    if (path == nullptr) {
+        status = serial_no_such_device;
+        return nullptr;
+    }
+    if (is_network_port(path)) return open_network_line(path, status);
+    // A default port may be the kernel's console; a port named by the user is used as
+    // named.
+    return SerialDevice::open(path, status, serial_port_is_default(port));
+}
+
+void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
+    if (line.wait_descriptor() < 0) return;
+    pollfd watched{line.wait_descriptor(), POLLIN | POLLOUT, 0};
+    if (poll(&watched, 1, max_ms) > 0) line.note_poll_events(watched.revents);
+}
+
+std::unique_ptr<SerialLine> open_network_line(const char* name, int& status) {
+    NetworkAddress address;
+    std::string error;
+    if (!parse_network_address(name, address, error)) {
+        status = serial_bad_port_name;
+        return nullptr;
+    }
+    return NetworkLine::connect(address, status);
+}
+
+uint64_t MachineHost::system_clock_us(clockid_t clock) {
+    return clock_us(clock);
+}
+
+uint64_t clock_us(clockid_t clock) {
+    timespec now;
+    clock_gettime(clock, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
+}
+
+int MachineHost::wait_within_second_ms(int max_ms) {
+    uint64_t into_second_us = monotonic_us() % 1'000'000;
+    return std::min(max_ms, static_cast<int>((999'999 - into_second_us) / 1000) + 1);
+}
+
+}  // namespace peltra

@@ -1,0 +1,81 @@
+// A serial line across the network: a TCP connection to a serial-to-network server
+// (ser2net, a terminal server), raw for socket://, telnet with the COM-PORT-OPTION for
+// rfc2217:// (see telnet_codec.h).
+//
+// Nothing here blocks. Connecting runs in steps that ready() moves on at the program's
+// waits: the name lookup, the connect, then a short settling time in which the server
+// negotiates, or closes at once when its port is in use by another connection. Each step
+// has a time limit; a failed one leaves the line gone() with refusal() saying why.
+//
+// The connection carries one byte per segment (TCP_NODELAY: pacing sends a byte and waits
+// for its echo, and Nagle's delay would be paid for every byte) and is kept alive, so a
+// link that died silently is noticed as a drop within half a minute.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/base/host.h"
+#include "platform/network/network_address.h"
+
+struct addrinfo;
+
+namespace peltra {
+
+class NameLookup;
+class TelnetCodec;
+
+class NetworkLine : public SerialLine {
+  public:
+    // Starts connecting; refused at once (null, status set) when the address is open in
+    // this program already.
+    static std::unique_ptr<NetworkLine> connect(const NetworkAddress& address, int& status);
+    ~NetworkLine() override;
+    NetworkLine(const NetworkLine&) = delete;
+    NetworkLine& operator=(const NetworkLine&) = delete;
+
+    bool ready() override;
+    int refusal() const override { return refusal_; }
+    // socket://: the line settings are the server's, and every option counts as taken.
+    int set_line_option(int option, int value) override;
+    size_t read_some(uint8_t* data, size_t size) override;
+    bool write_byte(uint8_t byte) override;
+    bool gone() const override { return step_ == Step::failed || closed_; }
+
+    int wait_descriptor() const override;
+    short wait_events() const override;
+    bool take_sent() override;
+    bool sent() const override { return sent_; }
+
+  private:
+    enum class Step { looking_up, connecting, settling, ready, failed };
+
+    explicit NetworkLine(const NetworkAddress& address);
+    void fail(int refusal);
+    void try_next_address();
+    void check_lookup();
+    void check_connect();
+    void settle();
+    // Reads what arrived, at most size bytes, and decodes it into data: the number of data
+    // bytes, or -1 once the server has closed the connection (or it broke).
+    long take(uint8_t* data, size_t size);
+    // Writes what waits to go out as far as the socket takes it.
+    void flush();
+    std::string& outgoing();
+
+    std::string endpoint_;
+    std::unique_ptr<NameLookup> lookup_;
+    std::unique_ptr<TelnetCodec> telnet_;     // null for socket://
+    const addrinfo* next_address_ = nullptr;  // the address to try next
+    int fd_ = -1;
+    Step step_ = Step::looking_up;
+    int refusal_ = 0;
+    uint64_t deadline_us_ = 0;
+    std::string raw_outgoing_;
+    std::string received_;  // data that arrived while settling, not yet taken
+    bool closed_ = false;   // by the server, or the connection broke
+    bool sent_ = false;
+};
+
+}  // namespace peltra

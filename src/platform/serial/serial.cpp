@@ -1,0 +1,221 @@
+#include "platform/serial/serial.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "platform/base/host.h"
+#include "platform/serial/idle.h"
+#include "platform/serial/serial_lines.h"
+
+namespace peltra {
+
+namespace {
+
+// How often a port whose device has gone away is looked for again.
+constexpr uint64_t reopen_interval_us = 1'000'000;
+// How long one wait of a connecting line may last: a name lookup does not wake a wait.
+constexpr int connecting_wait_ms = 20;
+// Line options are numbered 1 to 9.
+constexpr int option_slots = 10;
+
+struct Port {
+    bool open = false;
+    std::unique_ptr<SerialLine> line;  // null while the device is away
+    uint8_t* ring = nullptr;
+    size_t ring_size = 0;
+    size_t head = 0;  // oldest byte
+    size_t count = 0;
+    std::array<int, option_slots> options{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // as set
+    uint64_t next_reopen_us = 0;
+};
+
+std::array<Port, 2> ports;
+int last_opened = 0;
+
+Port* open_port_for(int port) {
+    if (port != 1 && port != 2) return nullptr;
+    Port& p = ports[port - 1];
+    return p.open ? &p : nullptr;
+}
+
+// The device has gone: the line is closed at once, which releases its lock and lets go of
+// the device file (an adapter whose old file is still held open comes back under another
+// name). The port stays open for the program, with whatever the ring holds.
+void lose_line(Port& p) {
+    p.line.reset();
+    p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
+}
+
+// Opens the port's path again, as configured, so a symlink or a by-id name finds the
+// device wherever it comes back; the open takes the lock and raises DTR and RTS, and the
+// line options are set as they were. A refusal (the node not there yet, or its group not
+// yet set by udev: permission denied, busy) is tried again a second later. A network
+// port's connection is made in steps at the waits that follow (line_ready), the options
+// going out once it is made.
+void reopen(int number, Port& p) {
+    p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
+    int status = 0;
+    p.line = host().open_serial(number, status);
+    if (!p.line) return;
+    for (int option = 1; option < option_slots; ++option) {
+        if (p.options[option] >= 0) p.line->set_line_option(option, p.options[option]);
+    }
+}
+
+// True when the port has a line to use: a line found gone is closed first, and a port
+// without one is reopened when its next try is due.
+bool line_ready(int number, Port& p) {
+    if (p.line && p.line->gone()) lose_line(p);
+    if (!p.line && host().monotonic_us() >= p.next_reopen_us) reopen(number, p);
+    if (!p.line) return false;
+    if (p.line->ready()) return true;
+    if (p.line->gone()) lose_line(p);
+    return false;
+}
+
+// A line opened in steps (across the network) is waited for here, at the program's waits:
+// the screen stays drawn and the keyboard read (keys typed meanwhile wait their turn), and
+// every step has its own time limit. The status: 0 when the line is ready.
+int wait_until_ready(SerialLine& line) {
+    while (!line.ready()) {
+        if (line.gone()) return line.refusal() != 0 ? line.refusal() : serial_failure;
+        host().keys_pending();
+        host().wait_for_input(&line, connecting_wait_ms);
+    }
+    return serial_done;
+}
+
+// Moves what the line has delivered into the ring, no more than the ring has room for: the
+// rest waits in the kernel until the program has taken bytes (a pseudo-terminal holds its
+// writer back meanwhile). Reading on past a full ring would throw received bytes away while
+// the kernel could still have kept them.
+void fill_ring(int number, Port& p) {
+    if (!line_ready(number, p)) return;
+    while (p.count < p.ring_size) {
+        size_t tail = (p.head + p.count) % p.ring_size;
+        size_t room = std::min(p.ring_size - p.count, p.ring_size - tail);  // up to the wrap
+        size_t got = p.line->read_some(p.ring + tail, room);
+        p.count += got;
+        if (got < room) break;
+    }
+    if (p.line->gone()) lose_line(p);
+}
+
+bool take_from_ring(Port& p, uint8_t& byte) {
+    if (p.count == 0) return false;
+    byte = p.ring[p.head];
+    p.head = (p.head + 1) % p.ring_size;
+    --p.count;
+    return true;
+}
+
+}  // namespace
+
+int open_port(int port, int receive_size, int transmit_size, int, int, uint8_t* buffer) {
+    if ((port != 1 && port != 2) || ports[port - 1].open || buffer == nullptr ||
+        receive_size <= 0 || transmit_size < 0) {
+        return serial_failure;
+    }
+    int status = serial_failure;
+    auto line = host().open_serial(port, status);
+    if (!line) return status != 0 ? status : serial_failure;
+    status = wait_until_ready(*line);
+    if (status != serial_done) return status;
+    ports[port - 1] = Port{true, std::move(line), buffer, static_cast<size_t>(receive_size)};
+    last_opened = port;
+    return serial_done;
+}
+
+int set_line_option(int port, int option, int value) {
+    Port* p = open_port_for(port);
+    if (!p) return serial_failure;
+    if (option > 0 && option < option_slots) p->options[option] = value;
+    return line_ready(port, *p) ? p->line->set_line_option(option, value) : serial_done;
+}
+
+int close_port(int port) {
+    if (!open_port_for(port)) return serial_failure;
+    ports[port - 1] = Port{};
+    if (last_opened == port) last_opened = open_port_for(3 - port) ? 3 - port : 0;
+    return serial_done;
+}
+
+// While the device is away a byte is dropped as on a line with nothing at the far end:
+// sent, and never answered.
+int send_port_byte(int port, uint8_t byte) {
+    Port* p = open_port_for(port);
+    if (!p) return serial_failure;
+    if (!line_ready(port, *p) || p->line->write_byte(byte)) return serial_done;
+    if (!p->line->gone()) return serial_transmit_full;
+    lose_line(*p);
+    return serial_done;
+}
+
+int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
+    Port* p = open_port_for(port);
+    if (!p) return serial_failure;
+    // Just after a byte went out its answer is still on its way: the wait's poll() tells
+    // when it is there, and a read before it would only find nothing. A paced byte then
+    // costs one write, one wait and one read.
+    bool answer_on_its_way = p->line && p->line->sent();
+    if (p->count == 0 && !answer_on_its_way) fill_ring(port, *p);
+    if (p->count == 0) {
+        idle_wait();
+        fill_ring(port, *p);
+    }
+    events = 0;
+    if (!take_from_ring(*p, byte)) return serial_no_byte;
+    left = static_cast<int>(p->count);
+    return serial_done;
+}
+
+int port_status(int port, int& count, uint16_t& events) {
+    Port* p = open_port_for(port);
+    if (!p) return serial_failure;
+    fill_ring(port, *p);
+    count = static_cast<int>(p->count);
+    events = 0;
+    return serial_done;
+}
+
+int flush_port_input(int port) {
+    Port* p = open_port_for(port);
+    if (!p) return serial_failure;
+    p->head = 0;
+    p->count = 0;
+    uint8_t discarded[512];
+    while (p->line && p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
+    }
+    return serial_done;
+}
+
+bool port_away(int port) {
+    Port* p = open_port_for(port);
+    return p && !(p->line && p->line->ready());
+}
+
+void wait_port_room(int port) {
+    Port* p = open_port_for(port);
+    if (!p || !p->line || !p->line->ready()) return;
+    host().wait_for_room(*p->line, idle_wait_ms);
+    if (p->line->gone()) lose_line(*p);
+}
+
+void close_all_ports() {
+    for (Port& p : ports)
+        p = Port{};
+    last_opened = 0;
+}
+
+SerialLine* watched_serial_line() {
+    Port* p = open_port_for(last_opened);
+    return p ? p->line.get() : nullptr;
+}
+
+bool received_bytes_queued() {
+    Port* p = open_port_for(last_opened);
+    return p && p->count > 0;
+}
+
+}  // namespace peltra

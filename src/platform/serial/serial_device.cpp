@@ -1,0 +1,215 @@
+#include "platform/serial/serial_device.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "platform/serial/line_registry.h"
+#include "platform/serial/low_latency.h"
+#include "platform/serial/port_identity.h"
+#include "platform/serial/serial.h"
+
+namespace peltra {
+
+namespace {
+
+constexpr speed_t speeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
+constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+constexpr int modem_lines = TIOCM_DTR | TIOCM_RTS;
+
+// errno of a failed stat or open. ENXIO and ENODEV: a node whose device is not there.
+// EBUSY: a port another program holds with TIOCEXCL.
+int open_status(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+        case ENXIO:
+        case ENODEV:
+            return serial_no_such_device;
+        case EACCES:
+        case EPERM:
+            return serial_permission_denied;
+        case EBUSY:
+            return serial_in_use;
+        default:
+            return serial_cannot_open;
+    }
+}
+
+// Checks made on the file before it is opened, since opening a console or the program's
+// own terminal would already disturb it; 0 when it may be opened.
+int vet_path(const char* path, bool refuse_console) {
+    struct stat st;
+    if (stat(path, &st) != 0) return open_status(errno);
+    if (!S_ISCHR(st.st_mode)) return serial_not_a_terminal;
+    if (is_own_terminal(st.st_rdev)) return serial_own_terminal;
+    if (refuse_console && is_system_console(st.st_rdev)) return serial_system_console;
+    return serial_done;
+}
+
+// The paths the command line chose, over the environment's.
+std::string chosen_paths[2];
+
+// The chosen path, else $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
+const char* configured_path(int port) {
+    if (!chosen_paths[port - 1].empty()) return chosen_paths[port - 1].c_str();
+    const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
+    return configured && *configured ? configured : nullptr;
+}
+
+// read and write errors after which the device is no longer there.
+bool device_gone(int error) {
+    return error != EAGAIN && error != EINTR;
+}
+
+// Checks that may refuse an opened descriptor; 0 when it is ours to use.
+int claim(int fd) {
+    if (!isatty(fd)) return serial_not_a_terminal;
+    struct stat st;
+    if (fstat(fd, &st) != 0) return serial_cannot_open;
+    if (line_device_open(st.st_rdev)) return serial_open_here;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return serial_in_use;
+    return serial_done;
+}
+
+bool set_raw(int fd) {
+    termios t;
+    if (tcgetattr(fd, &t) != 0) return false;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD | HUPCL;
+    t.c_cflag &= ~CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Changes t for the option; the control flags it touches go to mask. False for an
+// unknown option or value.
+bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
+    switch (option) {
+        case 1:
+            if (value < 0 || value > 7) return false;
+            return cfsetispeed(&t, speeds[value]) == 0 && cfsetospeed(&t, speeds[value]) == 0;
+        case 2:
+            if (value < 0 || value > 2) return false;
+            mask = PARENB | PARODD;
+            t.c_cflag &= ~mask;
+            if (value == 1) t.c_cflag |= PARENB | PARODD;
+            if (value == 2) t.c_cflag |= PARENB;
+            return true;
+        case 3:
+            if (value < 0 || value > 3) return false;
+            mask = CSIZE;
+            t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[value];
+            return true;
+        case 4:
+            if (value < 0 || value > 1) return false;
+            mask = CSTOPB;
+            t.c_cflag = value ? t.c_cflag | CSTOPB : t.c_cflag & ~CSTOPB;
+            return true;
+        case 9:
+            mask = CRTSCTS;
+            t.c_cflag = value ? t.c_cflag | CRTSCTS : t.c_cflag & ~CRTSCTS;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void set_serial_port_path(int port, const char* path) {
+    if (port == 1 || port == 2) chosen_paths[port - 1] = path;
+}
+
+const char* serial_port_path(int port) {
+    if (port != 1 && port != 2) return nullptr;
+    const char* configured = configured_path(port);
+    if (configured) return configured;
+    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
+}
+
+bool serial_port_is_default(int port) {
+    return configured_path(port) == nullptr;
+}
+
+std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status,
+                                                 bool refuse_console) {
+    status = vet_path(path, refuse_console);
+    if (status != serial_done) return nullptr;
+    int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        status = open_status(errno);
+        return nullptr;
+    }
+    status = claim(fd);
+    if (status == serial_done && !set_raw(fd)) status = serial_setup_failed;
+    if (status == serial_done && !register_line_fd(fd)) status = serial_open_here;
+    if (status != serial_done) {
+        close(fd);
+        return nullptr;
+    }
+    // A pseudo-terminal has no modem lines; the call then fails harmlessly.
+    ioctl(fd, TIOCMBIS, &modem_lines);
+    auto device = std::unique_ptr<SerialDevice>(new SerialDevice(fd));
+    device->latency_before_ = request_low_latency(fd);
+    return device;
+}
+
+SerialDevice::~SerialDevice() {
+    forget_line_fd(fd_);
+    if (latency_before_) restore_latency(fd_, *latency_before_);
+    ioctl(fd_, TIOCMBIC, &modem_lines);
+    // Unsent bytes are dropped, as at a UART's close; draining them could hold close() for
+    // the driver's closing wait (30 s on a UART) with the device not listening.
+    tcflush(fd_, TCIOFLUSH);
+    close(fd_);
+}
+
+int SerialDevice::set_line_option(int option, int value) {
+    termios wanted;
+    if (tcgetattr(fd_, &wanted) != 0) return serial_failure;
+    tcflag_t mask = 0;
+    if (!apply_option(wanted, option, value, mask)) return serial_failure;
+    termios taken;
+    if (tcsetattr(fd_, TCSANOW, &wanted) != 0 || tcgetattr(fd_, &taken) != 0) {
+        return serial_failure;
+    }
+    bool same = (taken.c_cflag & mask) == (wanted.c_cflag & mask) &&
+                cfgetospeed(&taken) == cfgetospeed(&wanted) &&
+                cfgetispeed(&taken) == cfgetispeed(&wanted);
+    return same ? serial_done : serial_failure;
+}
+
+size_t SerialDevice::read_some(uint8_t* data, size_t size) {
+    ssize_t got = read(fd_, data, size);
+    if (got > 0) return static_cast<size_t>(got);
+    if (got == 0 || device_gone(errno)) hung_up_ = true;
+    return 0;
+}
+
+// A signal caught without restart (the terminal library's for a window resize is one) can
+// interrupt the write before the byte is taken; it is written again, or it would be lost.
+bool SerialDevice::write_byte(uint8_t byte) {
+    if (hung_up_) return false;
+    ssize_t written;
+    do {
+        written = write(fd_, &byte, 1);
+    } while (written < 0 && errno == EINTR);
+    if (written != 1) {
+        if (device_gone(errno)) hung_up_ = true;
+        return false;
+    }
+    sent_ = true;
+    return true;
+}
+
+}  // namespace peltra

@@ -1,0 +1,72 @@
+// A serial line on a termios device file (a UART, a USB adapter, or a pseudo-terminal in
+// tests). The device runs raw, 8-bit clean, CLOCAL (modem status lines are not watched),
+// with no flow control until option 9 asks for CTS; DTR and RTS are raised while it is
+// open and dropped at close. Reads and writes never block.
+#pragma once
+
+#include <linux/serial.h>
+#include <poll.h>
+
+#include <memory>
+#include <optional>
+
+#include "platform/base/host.h"
+#include "platform/serial/serial_refusal.h"
+
+namespace peltra {
+
+// The device file of COM port 1 or 2: the one set by set_serial_port_path, else
+// $PELTRA_COM1 or /dev/ttyS0, $PELTRA_COM2 or /dev/ttyS1. Null for other ports.
+const char* serial_port_path(int port);
+// Names the device file of COM port 1 or 2 over the environment (the command line's
+// choice); an empty path goes back to the environment's.
+void set_serial_port_path(int port, const char* path);
+// True when the port's path is the default one (neither chosen nor set in its variable).
+bool serial_port_is_default(int port);
+
+class SerialDevice : public SerialLine {
+  public:
+    // Opens and sets up the device and asks its driver for low latency. Refused (null,
+    // status set to a SerialRefusal) when the file is missing, cannot be opened (permission
+    // apart), is not a terminal, is the terminal the program runs in, is the system console
+    // while refuse_console is set, is open already in this process, or is locked by
+    // another process (an exclusive flock, which this line then holds).
+    static std::unique_ptr<SerialDevice> open(const char* path, int& status,
+                                              bool refuse_console = false);
+    ~SerialDevice() override;
+    SerialDevice(const SerialDevice&) = delete;
+    SerialDevice& operator=(const SerialDevice&) = delete;
+
+    // Applies the option with TCSANOW (input already waiting is kept) and reads the
+    // setting back: refused when the device did not take it.
+    int set_line_option(int option, int value) override;
+    // A device that has gone away (hang-up, end of file, EIO, ENXIO) reads as silent,
+    // refuses every byte and reports gone().
+    size_t read_some(uint8_t* data, size_t size) override;
+    bool write_byte(uint8_t byte) override;
+    bool gone() const override { return hung_up_; }
+
+    // -1 once the device has hung up (its descriptor would report ready forever and turn
+    // every wait into a spin).
+    int wait_descriptor() const override { return hung_up_ ? -1 : fd_; }
+    // A hang-up or an error means the device has gone.
+    void note_poll_events(short revents) override {
+        if (revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+    }
+    bool take_sent() override {
+        bool sent = sent_;
+        sent_ = false;
+        return sent;
+    }
+    bool sent() const override { return sent_; }
+
+  private:
+    explicit SerialDevice(int fd) : fd_(fd) {}
+
+    int fd_;
+    std::optional<serial_struct> latency_before_;
+    bool hung_up_ = false;
+    bool sent_ = false;
+};
+
+}  // namespace peltra
