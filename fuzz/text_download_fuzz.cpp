@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/idle.h"
+#include "platform/base/host.h"
 #include "platform/keys/keyboard.h"
 #include "support/device_far_end.h"
 #include "support/download_scenario.h"

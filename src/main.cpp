@@ -7,12 +7,12 @@
 #include "cli/list_ports.h"
 #include "cli/progress.h"
 #include "cli/transfer_commands.h"
-#include "platform/hosts/command_host.h"
 #include "platform/base/host.h"
-#include "platform/serial/serial_device.h"
+#include "platform/hosts/command_host.h"
 #include "platform/hosts/standard_streams.h"
 #include "platform/hosts/terminal_host.h"
 #include "platform/hosts/terminal_session.h"
+#include "platform/serial/port_paths.h"
 #include "shell/startup.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/ports/port_list.h"
-#include "platform/serial/serial_device.h"
+#include "platform/serial/port_paths.h"
 #include "platform/serial/serial_refusal.h"
 
 namespace peltra {

@@ -5,13 +5,13 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "platform/base/clock.h"
-#include "platform/screen/console.h"
 #include "platform/keys/keyboard.h"
 #include "platform/network/network_address.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
-#include "platform/serial/serial_device.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/port_paths.h"
+#include "platform/serial/serial.h"
 
 namespace peltra {
 

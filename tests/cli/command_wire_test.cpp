@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/command_line.h"
-#include "platform/serial/serial_device.h"
+#include "platform/serial/port_paths.h"
 #include "support/device_far_end.h"
 #include "support/port_fixture.h"
 #include "support/run_command.h"

@@ -21,6 +21,7 @@
 #include "platform/serial/line_registry.h"
 #include "platform/serial/low_latency.h"
 #include "platform/serial/port_identity.h"
+#include "platform/serial/port_paths.h"
 #include "platform/serial/serial_refusal.h"
 
 namespace peltra {

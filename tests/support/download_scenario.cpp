@@ -5,7 +5,7 @@
 #include "corvane/intel_hex.h"
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
-#include "platform/serial/idle.h"
+#include "platform/base/host.h"
 #include "platform/keys/keyboard.h"
 #include "support/port_fixture.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial/idle.h"
+#include "platform/base/host.h"
 #include "support/fake_host.h"
 #include "support/temp_directory.h"
 

@@ -10,7 +10,7 @@
 
 #include "corvane/intel_hex.h"
 #include "frame/program_state.h"
-#include "platform/serial/idle.h"
+#include "platform/base/host.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "frame/program_state.h"
-#include "platform/serial/idle.h"
+#include "platform/base/host.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/windows.h"
 #include "support/device_far_end.h"

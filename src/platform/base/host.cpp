@@ -1,9 +1,15 @@
 #include "platform/base/host.h"
 
+#include <poll.h>
+
 namespace peltra {
 
 namespace {
 Host* installed = nullptr;
+}
+
+short SerialLine::wait_events() const {
+    return POLLIN;
 }
 
 Host& host() {

@@ -15,8 +15,6 @@
 // clock instead.
 #pragma once
 
-#include <poll.h>
-
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -54,13 +52,16 @@ class SerialLine {
     // The descriptor a wait watches for the line, or -1 for none at the moment, and the
     // poll() events it waits for there; note_poll_events takes what poll() said of them.
     virtual int wait_descriptor() const { return -1; }
-    virtual short wait_events() const { return POLLIN; }
+    virtual short wait_events() const;
     virtual void note_poll_events(short) {}
     // True once after bytes were written: an answer may be on its way. sent() tells the
     // same without taking it.
     virtual bool take_sent() { return false; }
     virtual bool sent() const { return false; }
 };
+
+// How long one idle moment (see wait_for_input) may block at most, in milliseconds.
+constexpr int idle_wait_ms = 250;
 
 class Host {
   public:
@@ -79,11 +80,11 @@ class Host {
     // True when a key has been typed that poll_key would give; takes nothing.
     virtual bool keys_pending() = 0;
 
-    // Called when the program found nothing waiting that it would take (see idle.h): brings
-    // the screen up to date (or, just after a byte was sent, within the draw interval) and
-    // blocks until new input may be there (a key typed since the program last looked, a
-    // serial byte) or max_ms pass. Keys typed before and still waiting do not end it.
-    // line is the open serial line to watch, or null.
+    // Called when the program found nothing waiting that it would take (see the idle moment in
+    // serial.cpp): brings the screen up to date (or, just after a byte was sent, within the draw
+    // interval) and blocks until new input may be there (a key typed since the program last looked,
+    // a serial byte) or max_ms pass. Keys typed before and still waiting do not end it. line is the
+    // open serial line to watch, or null.
     virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
     // Called when line would not take a byte: brings the screen up to date and blocks
     // until the line may take one, a byte has arrived on it, or max_ms pass. Keys are not

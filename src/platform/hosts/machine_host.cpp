@@ -7,6 +7,7 @@
 
 #include "platform/network/network_address.h"
 #include "platform/network/network_line.h"
+#include "platform/serial/port_paths.h"
 #include "platform/serial/serial_device.h"
 
 namespace peltra {
@@ -45,12 +46,6 @@ std::unique_ptr<SerialLine> open_network_line(const char* name, int& status) {
 
 uint64_t MachineHost::system_clock_us(clockid_t clock) {
     return clock_us(clock);
-}
-
-uint64_t clock_us(clockid_t clock) {
-    timespec now;
-    clock_gettime(clock, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000000 + static_cast<uint64_t>(now.tv_nsec) / 1000;
 }
 
 int MachineHost::wait_within_second_ms(int max_ms) {

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/base/host.h"
+#include "platform/base/system_clock.h"
 
 namespace peltra {
 
@@ -31,9 +32,6 @@ class MachineHost : public Host {
 // Starts connecting to a network port (see network_line.h); null with status set when the
 // name is malformed or the port is open here already.
 std::unique_ptr<SerialLine> open_network_line(const char* name, int& status);
-
-// Microseconds on one of the system's clocks.
-uint64_t clock_us(clockid_t clock);
 
 // Sleeps us microseconds; a signal that cuts the sleep short calls interrupted() (which may
 // end the program) and the sleep goes on for what is left.

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/keys/key_decoder.h"
+#include "platform/keys/named_key.h"
 
 namespace peltra {
 

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/serial/idle.h"
-
 namespace peltra {
 
 namespace {

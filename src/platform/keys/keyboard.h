@@ -35,6 +35,13 @@ BiosKey bios_wait_key();
 // Interrupt 0x16 service 1: true and the key, not taken, when one is waiting. Never waits.
 bool bios_key_waiting(BiosKey& key);
 
+// False when the keyboard asks the idle moment to end at once: a key was just taken (the
+// program is busy acting on it, and a loop that polls the port once more before it acts
+// would otherwise act up to an idle moment late), or a key has come that no idle moment
+// has passed over yet. True when no key waits, or when the waiting key has already been
+// passed over once.
+bool keyboard_lets_idle_block();
+
 // Drops keys queued in the platform (program start in tests).
 void reset_keyboard();
 

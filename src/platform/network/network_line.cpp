@@ -11,11 +11,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/hosts/machine_host.h"
+#include "platform/base/system_clock.h"
 #include "platform/network/name_lookup.h"
+#include "platform/network/telnet_codec.h"
 #include "platform/serial/serial.h"
 #include "platform/serial/serial_refusal.h"
-#include "platform/network/telnet_codec.h"
 
 namespace peltra {
 

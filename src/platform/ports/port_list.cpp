@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "platform/network/network_address.h"
-#include "platform/serial/port_identity.h"
 #include "platform/ports/port_usage.h"
-#include "platform/serial/serial_device.h"
+#include "platform/serial/port_identity.h"
+#include "platform/serial/port_paths.h"
 #include "platform/serial/serial_refusal.h"
 
 namespace peltra {

@@ -5,8 +5,7 @@
 #include <memory>
 
 #include "platform/base/host.h"
-#include "platform/serial/idle.h"
-#include "platform/serial/serial_lines.h"
+#include "platform/keys/keyboard.h"
 
 namespace peltra {
 
@@ -37,6 +36,34 @@ Port* open_port_for(int port) {
     if (port != 1 && port != 2) return nullptr;
     Port& p = ports[port - 1];
     return p.open ? &p : nullptr;
+}
+
+// The open line whose input should end an idle wait: the most recently opened.
+SerialLine* watched_serial_line() {
+    Port* p = open_port_for(last_opened);
+    return p ? p->line.get() : nullptr;
+}
+
+bool received_bytes_queued() {
+    Port* p = open_port_for(last_opened);
+    return p && p->count > 0;
+}
+
+// The moment the program finds nothing waiting. The loops of the program keep their shape
+// (check the keyboard, poll the port, read the clock), but a poll of the port that finds
+// nothing lets the host block briefly until a key or a byte may be there, so an idle loop
+// costs almost no CPU and input is still taken the moment it arrives. A key check alone
+// never blocks: it also comes between the bytes of a transfer, where nothing is awaited.
+//
+// A waiting key ends one idle moment at once, since the loop may be about to look at it.
+// A key still waiting at the next idle moment is one the program is not taking yet (a
+// transfer looks for F10 only at its own points, a block's end for one): the idle moments
+// then block on the line and the clock as if no key were there, until the key is taken.
+// Otherwise every wait of a transfer would spin while the user's key sat in the queue.
+void idle_wait() {
+    if (received_bytes_queued()) return;
+    if (!keyboard_lets_idle_block()) return;
+    host().wait_for_input(watched_serial_line(), idle_wait_ms);
 }
 
 // The device has gone: the line is closed at once, which releases its lock and lets go of
@@ -206,16 +233,6 @@ void close_all_ports() {
     for (Port& p : ports)
         p = Port{};
     last_opened = 0;
-}
-
-SerialLine* watched_serial_line() {
-    Port* p = open_port_for(last_opened);
-    return p ? p->line.get() : nullptr;
-}
-
-bool received_bytes_queued() {
-    Port* p = open_port_for(last_opened);
-    return p && p->count > 0;
 }
 
 }  // namespace peltra

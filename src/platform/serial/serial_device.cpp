@@ -1,6 +1,7 @@
 #include "platform/serial/serial_device.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -52,16 +53,6 @@ int vet_path(const char* path, bool refuse_console) {
     if (is_own_terminal(st.st_rdev)) return serial_own_terminal;
     if (refuse_console && is_system_console(st.st_rdev)) return serial_system_console;
     return serial_done;
-}
-
-// The paths the command line chose, over the environment's.
-std::string chosen_paths[2];
-
-// The chosen path, else $PELTRA_COM1 or $PELTRA_COM2 when set and not empty.
-const char* configured_path(int port) {
-    if (!chosen_paths[port - 1].empty()) return chosen_paths[port - 1].c_str();
-    const char* configured = std::getenv(port == 1 ? "PELTRA_COM1" : "PELTRA_COM2");
-    return configured && *configured ? configured : nullptr;
 }
 
 // read and write errors after which the device is no longer there.
@@ -126,21 +117,6 @@ bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
 
 }  // namespace
 
-void set_serial_port_path(int port, const char* path) {
-    if (port == 1 || port == 2) chosen_paths[port - 1] = path;
-}
-
-const char* serial_port_path(int port) {
-    if (port != 1 && port != 2) return nullptr;
-    const char* configured = configured_path(port);
-    if (configured) return configured;
-    return port == 1 ? "/dev/ttyS0" : "/dev/ttyS1";
-}
-
-bool serial_port_is_default(int port) {
-    return configured_path(port) == nullptr;
-}
-
 std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status,
                                                  bool refuse_console) {
     status = vet_path(path, refuse_console);
@@ -198,6 +174,11 @@ size_t SerialDevice::read_some(uint8_t* data, size_t size) {
 
 // A signal caught without restart (the terminal library's for a window resize is one) can
 // interrupt the write before the byte is taken; it is written again, or it would be lost.
+// A hang-up or an error means the device has gone.
+void SerialDevice::note_poll_events(short revents) {
+    if (revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+}
+
 bool SerialDevice::write_byte(uint8_t byte) {
     if (hung_up_) return false;
     ssize_t written;

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <linux/serial.h>
-#include <poll.h>
 
 #include <memory>
 #include <optional>
@@ -14,15 +13,6 @@
 #include "platform/serial/serial_refusal.h"
 
 namespace peltra {
-
-// The device file of COM port 1 or 2: the one set by set_serial_port_path, else
-// $PELTRA_COM1 or /dev/ttyS0, $PELTRA_COM2 or /dev/ttyS1. Null for other ports.
-const char* serial_port_path(int port);
-// Names the device file of COM port 1 or 2 over the environment (the command line's
-// choice); an empty path goes back to the environment's.
-void set_serial_port_path(int port, const char* path);
-// True when the port's path is the default one (neither chosen nor set in its variable).
-bool serial_port_is_default(int port);
 
 class SerialDevice : public SerialLine {
   public:
@@ -49,10 +39,7 @@ class SerialDevice : public SerialLine {
     // -1 once the device has hung up (its descriptor would report ready forever and turn
     // every wait into a spin).
     int wait_descriptor() const override { return hung_up_ ? -1 : fd_; }
-    // A hang-up or an error means the device has gone.
-    void note_poll_events(short revents) override {
-        if (revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
-    }
+    void note_poll_events(short revents) override;
     bool take_sent() override {
         bool sent = sent_;
         sent_ = false;
