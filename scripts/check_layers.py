@@ -1,7 +1,12 @@
 #!/usr/bin/env python3
 """Checks the #include lines of src/ against the order of the layers and names each one that
 goes against it. A folder may include its own headers and those of the layers below it,
-never a layer above it nor a folder beside it on its own level.
+never a layer above it nor a folder beside it on its own level. The platform, the ground
+floor, is split into rooms that keep an order of their own in the same way.
+
+A header of the platform that a layer above includes, itself or through the platform's
+headers it includes, may bring in only the C++ standard library and our own headers: the
+operating system's, curses and the telnet library stay inside the platform.
 
     scripts/check_layers.py [SRC_DIR]     (default: the src/ of this repository)
 
@@ -24,14 +29,28 @@ LAYERS = [
     ["main.cpp"],
 ]
 
-LEVEL = {name: level for level, names in enumerate(LAYERS) for name in names}
+# The platform's rooms, bottom to top, in the same form: rooms on one line use neither each
+# other. Above the platform, any room may be used.
+ROOMS = [
+    ["base"],  # the host interface, clocks, CP437
+    ["screen", "keys", "files"],  # the screen and window kit | the keyboard | files and names
+    ["serial"],  # the serial kit and the devices under it
+    ["network"],  # ports across the network (rfc2217://, socket://)
+    ["ports", "hosts"],  # finding the ports | the real hosts and the terminal under them
+]
+
+ORDER = [[f"platform/{room}" for room in rooms] for rooms in ROOMS] + LAYERS[1:]
+LEVEL = {name: level for level, names in enumerate(ORDER) for name in names}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>')
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 
 
 def layer_of(path, src):
-    """The layer a file of src/ belongs to: its folder, or its own name at the top."""
-    return path.relative_to(src).parts[0]
+    """The layer a file of src/ belongs to: its folder, its own name at the top, or for the
+    platform its room."""
+    parts = path.relative_to(src).parts
+    return "/".join(parts[:2]) if parts[0] == "platform" and len(parts) > 2 else parts[0]
 
 
 def included_path(source, name, src):
@@ -56,6 +75,54 @@ def include_fault(source, name, src):
     return None
 
 
+def is_standard(name):
+    """The C++ standard library's headers have neither a folder nor a suffix (<cstdint>,
+    <memory>); the system's and other libraries' have one or both (<poll.h>, <sys/stat.h>)."""
+    return "." not in name and "/" not in name
+
+
+def foreign_includes(header, src, seen):
+    """The includes of neither the standard library nor ours that header brings, itself or
+    through the headers of the platform it includes, each as (where, name)."""
+    if header in seen or not header.is_file():
+        return []
+    seen.add(header)
+    found = []
+    lines = header.read_text(encoding="utf-8", errors="replace").splitlines()
+    for number, line in enumerate(lines, start=1):
+        system = SYSTEM_INCLUDE.match(line)
+        if system and not is_standard(system.group(1)):
+            found.append((f"{header.relative_to(src)}:{number}", system.group(1)))
+        ours = INCLUDE.match(line)
+        if ours:
+            found += foreign_includes(included_path(header, ours.group(1), src), src, seen)
+    return found
+
+
+def foreign_faults(source, name, src):
+    """What a platform header included from above the platform brings that it may not."""
+    layer = layer_of(source, src)
+    target = included_path(source, name, src)
+    if layer.startswith("platform") or not layer_of(target, src).startswith("platform"):
+        return []
+    return [f"{layer} may not include {name}: it brings <{foreign}> ({where})"
+            for where, foreign in foreign_includes(target, src, set())]
+
+
+def file_faults(source, src):
+    """Each include of source against the order, with the line it is on."""
+    found = []
+    lines = source.read_text(encoding="utf-8", errors="replace").splitlines()
+    for number, line in enumerate(lines, start=1):
+        match = INCLUDE.match(line)
+        if not match:
+            continue
+        fault = include_fault(source, match.group(1), src)
+        named = [fault] if fault else foreign_faults(source, match.group(1), src)
+        found += [f"{source.relative_to(src.parent)}:{number}: {each}" for each in named]
+    return found
+
+
 def faults(src):
     src = src.resolve()
     found = []
@@ -64,12 +131,7 @@ def faults(src):
         if layer_of(source, src) not in LEVEL:
             found.append(f"{relative}: {layer_of(source, src)} has no place in the order of layers")
             continue
-        lines = source.read_text(encoding="utf-8", errors="replace").splitlines()
-        for number, line in enumerate(lines, start=1):
-            match = INCLUDE.match(line)
-            fault = match and include_fault(source, match.group(1), src)
-            if fault:
-                found.append(f"{relative}:{number}: {fault}")
+        found += file_faults(source, src)
     return found
 
 

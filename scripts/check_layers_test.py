@@ -23,7 +23,7 @@ def run_check(files):
 
 
 HEADERS = {
-    "platform/screen.h": "",
+    "platform/screen/screen.h": "",
     "frame/frame.h": "",
     "link/link_pacing.h": "",
     "files/file_prompts.h": "",
@@ -37,13 +37,13 @@ HEADERS = {
 class LayerCheckTest(unittest.TestCase):
     def test_includes_downwards_and_within_a_folder_pass(self):
         rc, out = run_check(HEADERS | {
-            "frame/frame.cpp": '#include "frame/frame.h"\n#include "platform/screen.h"\n',
+            "frame/frame.cpp": '#include "frame/frame.h"\n#include "platform/screen/screen.h"\n',
             "help/help_menu.cpp": '#include "help_menu.h"\n#include <cstdio>\n'
                                   '#include "link/link_pacing.h"\n',
             "transfer/transfers.cpp": '#include "terminal/terminal_mode.h"\n'
                                       '#include "files/file_prompts.h"\n'
-                                      '#include "platform/screen.h"\n',
-            "main.cpp": '#include "shell/startup.h"\n#include "platform/screen.h"\n',
+                                      '#include "platform/screen/screen.h"\n',
+            "main.cpp": '#include "shell/startup.h"\n#include "platform/screen/screen.h"\n',
         })
         self.assertEqual((rc, out), (0, []))
 
@@ -51,8 +51,8 @@ class LayerCheckTest(unittest.TestCase):
         cases = [
             ("terminal/capture.cpp", '#include "transfer/transfers.h"\n',
              "src/terminal/capture.cpp:1: terminal may not include transfer/transfers.h"),
-            ("platform/screen.cpp", '\n#include "frame/frame.h"\n',
-             "src/platform/screen.cpp:2: platform may not include frame/frame.h"),
+            ("platform/screen/screen.cpp", '\n#include "frame/frame.h"\n',
+             "src/platform/screen/screen.cpp:2: platform/screen may not include frame/frame.h"),
             ("files/browser.cpp", '#include "help/help_menu.h"\n',  # beside, not below
              "src/files/browser.cpp:1: files may not include help/help_menu.h"),
             ("link/link_pacing.cpp", '#include "main.cpp"\n',
@@ -63,7 +63,7 @@ class LayerCheckTest(unittest.TestCase):
             ("frame/frame.cpp", '#include "../../sim/corvane/device.h"\n',
              "src/frame/frame.cpp:1: frame may not include ../../sim/corvane/device.h: "
              "it is not part of src/"),
-            ("extras/more.cpp", '#include "platform/screen.h"\n',
+            ("extras/more.cpp", '#include "platform/screen/screen.h"\n',
              "src/extras/more.cpp: extras has no place in the order of layers"),
         ]
         for name, text, fault in cases:
@@ -81,6 +81,46 @@ class LayerCheckTest(unittest.TestCase):
         self.assertEqual(out, ["src/help/help_pager.cpp:2: help may not include shell/startup.h",
                                "src/help/help_pager.cpp:4: help may not include "
                                "terminal/terminal_mode.h"])
+
+
+class PlatformRoomsTest(unittest.TestCase):
+    ROOMS = {
+        "platform/base/host.h": "#include <cstdint>\n",
+        "platform/keys/keyboard.h": '#include "platform/base/host.h"\n',
+        "platform/screen/screen.h": "",
+        "platform/serial/serial.h": '#include "platform/base/host.h"\n',
+        "platform/hosts/machine_host.h": '#include "platform/serial/serial.h"\n',
+    }
+
+    def test_rooms_keep_their_order_as_the_layers_do(self):
+        cases = [
+            ("platform/serial/serial.cpp", '#include "platform/keys/keyboard.h"\n', []),
+            ("platform/base/clock.cpp", '#include "platform/serial/serial.h"\n',
+             ["src/platform/base/clock.cpp:1: platform/base may not include "
+              "platform/serial/serial.h"]),
+            ("platform/keys/keyboard.cpp", '#include "platform/screen/screen.h"\n',  # beside
+             ["src/platform/keys/keyboard.cpp:1: platform/keys may not include "
+              "platform/screen/screen.h"]),
+            ("platform/loose.cpp", "",
+             ["src/platform/loose.cpp: platform has no place in the order of layers"]),
+        ]
+        for name, text, expected in cases:
+            with self.subTest(name=name):
+                rc, out = run_check(self.ROOMS | {name: text})
+                self.assertEqual((rc, out), (1 if expected else 0, expected))
+
+    def test_a_system_header_brought_above_the_platform_is_named_where_it_is(self):
+        rc, out = run_check(self.ROOMS | {
+            "platform/serial/serial.h": '#include <poll.h>\n#include <memory>\n'
+                                        '#include "platform/base/host.h"\n',
+            "platform/serial/serial.cpp": '#include <termios.h>\n#include "serial.h"\n',
+            "platform/hosts/machine_host.cpp": '#include "platform/serial/serial.h"\n',
+            "frame/frame.cpp": '#include "platform/screen/screen.h"\n'
+                               '#include "platform/hosts/machine_host.h"\n',
+        })
+        self.assertEqual((rc, out), (1, [
+            "src/frame/frame.cpp:2: frame may not include platform/hosts/machine_host.h: "
+            "it brings <poll.h> (platform/serial/serial.h:1)"]))
 
 
 if __name__ == "__main__":
