@@ -8,7 +8,8 @@ A header of the platform that a layer above includes, itself or through the plat
 headers it includes, may bring in only the C++ standard library and our own headers: the
 operating system's, curses and the telnet library stay inside the platform.
 
-    scripts/check_layers.py [SRC_DIR]     (default: the src/ of this repository)
+    scripts/check_layers.py [SRC_DIR]          (default: the src/ of this repository)
+    scripts/check_layers.py --draw [SRC_DIR]   the platform's rooms and their includes, in dot
 
 Exits 1 when an include goes against the order. Standard library only.
 """
@@ -135,11 +136,42 @@ def faults(src):
     return found
 
 
+def room_includes(src):
+    """How many #include lines lead from each room of the platform to each other room."""
+    src = src.resolve()
+    counts = {}
+    for source in sorted((src / "platform").rglob("*")):
+        if source.suffix not in SOURCE_SUFFIXES:
+            continue
+        for line in source.read_text(encoding="utf-8", errors="replace").splitlines():
+            match = INCLUDE.match(line)
+            used = match and layer_of(included_path(source, match.group(1), src), src)
+            if used and used != layer_of(source, src) and used.startswith("platform/"):
+                edge = (layer_of(source, src), used)
+                counts[edge] = counts.get(edge, 0) + 1
+    return counts
+
+
+def draw(src):
+    """The rooms as a dot graph, each on the rank of its level, an arrow for each room used."""
+    lines = ["digraph platform {", "  rankdir=BT;"]
+    for rooms in ORDER[: len(ROOMS)]:
+        lines.append("  { rank=same; " + " ".join(f'"{room}";' for room in rooms) + " }")
+    for (user, used), count in sorted(room_includes(src).items()):
+        lines.append(f'  "{user}" -> "{used}" [label={count}];')
+    return lines + ["}"]
+
+
 def main(argv):
+    drawing = "--draw" in argv
+    argv = [arg for arg in argv if arg != "--draw"]
     src = pathlib.Path(argv[1]) if len(argv) > 1 else pathlib.Path(__file__).parent.parent / "src"
     if not src.is_dir():
         print(f"check_layers: no folder {src}", file=sys.stderr)
         return 2
+    if drawing:
+        print("\n".join(draw(src)))
+        return 0
     found = faults(src)
     for fault in found:
         print(fault)

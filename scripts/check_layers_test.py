@@ -122,6 +122,25 @@ class PlatformRoomsTest(unittest.TestCase):
             "src/frame/frame.cpp:2: frame may not include platform/hosts/machine_host.h: "
             "it brings <poll.h> (platform/serial/serial.h:1)"]))
 
+    def test_the_drawing_has_an_arrow_for_each_room_used_and_how_often(self):
+        with tempfile.TemporaryDirectory() as top:
+            src = pathlib.Path(top) / "src"
+            for name, text in (self.ROOMS | {
+                    "platform/serial/serial.cpp": '#include "platform/keys/keyboard.h"\n'
+                                                  '#include "platform/base/host.h"\n'
+                                                  '#include "serial.h"\n'}).items():
+                (src / name).parent.mkdir(parents=True, exist_ok=True)
+                (src / name).write_text(text)
+            done = subprocess.run([sys.executable, str(CHECK), "--draw", str(src)],
+                                  capture_output=True, text=True)
+        arrows = [line.strip() for line in done.stdout.splitlines() if "->" in line]
+        self.assertEqual(arrows, [
+            '"platform/hosts" -> "platform/serial" [label=1];',
+            '"platform/keys" -> "platform/base" [label=1];',
+            '"platform/serial" -> "platform/base" [label=2];',
+            '"platform/serial" -> "platform/keys" [label=1];',
+        ])
+
 
 if __name__ == "__main__":
     unittest.main()
