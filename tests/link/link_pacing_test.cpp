@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PacingTest, WakeDeviceNamesTheActivePort) {
-    close_port(1);
+    (void)close_port(1);  // open since SetUp: COM2 takes its place
     open_port_window(2);
     host.press_when([] { return screen_shows("Press any Key"); }, ordinary_key('x'));
     EXPECT_FALSE(wake_device());
