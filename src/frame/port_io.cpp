@@ -4,8 +4,8 @@
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 
 namespace peltra {
 

@@ -9,9 +9,9 @@
 #include "link/control_bytes.h"
 #include "link/transfer_frame.h"
 #include "platform/base/clock.h"
-#include "platform/screen/console.h"
 #include "platform/files/dos_names.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/serial/serial.h"
 

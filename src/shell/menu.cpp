@@ -5,8 +5,8 @@
 #include "frame/program_state.h"
 #include "platform/screen/console.h"
 #include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 #include "terminal/terminal_mode.h"
 #include "transfer/transfers.h"
 

@@ -9,13 +9,13 @@
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
 #include "platform/ports/port_list.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
+#include "platform/screen/windows.h"
 #include "platform/serial/serial.h"
 #include "platform/serial/serial_device.h"
 #include "platform/serial/serial_refusal.h"
-#include "platform/screen/windows.h"
 #include "shell/menu.h"
 
 namespace peltra {

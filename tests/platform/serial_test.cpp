@@ -25,7 +25,8 @@ struct SerialTest : ::testing::Test {
 
     void SetUp() override {
         host.port(1).far_end = &device;
-        ASSERT_EQ(open_port(1, receive_size, transmit_size, 0, 0, buffer.data()), SerialStatus::done);
+        ASSERT_EQ(open_port(1, receive_size, transmit_size, 0, 0, buffer.data()),
+                  SerialStatus::done);
     }
     void TearDown() override { close_all_ports(); }
 
@@ -51,7 +52,8 @@ TEST_F(SerialTest, BytesBeyondTheQueueWaitInTheLine) {
     int count = 0;
     ASSERT_EQ(port_status(1, count, events), SerialStatus::done);
     EXPECT_EQ(count, receive_size);
-    while (taken.size() < sent.size() && take_port_byte(1, byte, left, events) == SerialStatus::done) {
+    while (taken.size() < sent.size() &&
+           take_port_byte(1, byte, left, events) == SerialStatus::done) {
         taken.push_back(static_cast<char>(byte));
         EXPECT_EQ(events, 0);
     }

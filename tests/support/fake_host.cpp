@@ -7,8 +7,8 @@
 #include "frame/program_state.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 
 namespace peltra::testing {
 

@@ -75,7 +75,7 @@ class Host {
 
     // Opens COM port 1 or 2. On failure returns null with refusal saying why.
     [[nodiscard]] virtual std::unique_ptr<SerialLine> open_serial(int port,
-                                                                SerialRefusal& refusal) = 0;
+                                                                  SerialRefusal& refusal) = 0;
 
     // Takes the next key the user has typed, without blocking; false when none.
     virtual bool poll_key(BiosKey& key) = 0;

@@ -16,7 +16,7 @@ class MachineHost : public Host {
   public:
     uint64_t monotonic_us() override;
     [[nodiscard]] std::unique_ptr<SerialLine> open_serial(int port,
-                                                        SerialRefusal& refusal) override;
+                                                          SerialRefusal& refusal) override;
     // Blocks on the line alone until it may take a byte, has one, or max_ms pass.
     void wait_for_room(SerialLine& line, int max_ms) override;
 

@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "platform/network/network_address.h"
-#include "platform/serial/port_identity.h"
 #include "platform/ports/port_usage.h"
+#include "platform/serial/port_identity.h"
 #include "platform/serial/serial_device.h"
 #include "platform/serial/serial_refusal.h"
 
@@ -262,7 +262,8 @@ std::string serial_refusal_hint(SerialRefusal refusal) {
     std::string found;
     for (const SerialPortEntry& entry : list_serial_ports()) {
         if (entry.kind != PortKind::device || entry.state == SerialRefusal::system_console ||
-            entry.state == SerialRefusal::own_terminal || entry.state == SerialRefusal::no_such_device)
+            entry.state == SerialRefusal::own_terminal ||
+            entry.state == SerialRefusal::no_such_device)
             continue;
         found += (found.empty() ? "" : ", ") + entry.path;
     }

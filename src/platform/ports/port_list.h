@@ -28,7 +28,7 @@ struct SerialPortEntry {
     std::string usb_id;  // vendor:product, four hex digits each, for a USB device
     std::string manufacturer;
     std::string product;
-    std::string serial;  // the USB device's serial number
+    std::string serial;                         // the USB device's serial number
     SerialRefusal state = SerialRefusal::none;  // none: free; else what open_port would meet
     int pid = 0;  // with SerialRefusal::in_use: a process holding it, when one could be found
 };

@@ -117,7 +117,8 @@ SerialRefusal port_usage(const std::string& path, bool present, const DeviceHold
     pid = 0;
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return missing_refusal(errno);
-    if (!S_ISCHR(st.st_mode) || known_non_terminal(st.st_rdev)) return SerialRefusal::not_a_terminal;
+    if (!S_ISCHR(st.st_mode) || known_non_terminal(st.st_rdev))
+        return SerialRefusal::not_a_terminal;
     if (!present) return SerialRefusal::no_such_device;
     if (is_own_terminal(st.st_rdev)) return SerialRefusal::own_terminal;
     if (is_system_console(st.st_rdev)) return SerialRefusal::system_console;
