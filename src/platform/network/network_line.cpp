@@ -14,8 +14,6 @@
 #include "platform/hosts/machine_host.h"
 #include "platform/network/name_lookup.h"
 #include "platform/network/telnet_codec.h"
-#include "platform/serial/serial.h"
-#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 

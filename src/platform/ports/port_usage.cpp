@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/serial/port_identity.h"
-#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 

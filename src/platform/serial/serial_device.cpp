@@ -14,7 +14,6 @@
 #include "platform/serial/line_registry.h"
 #include "platform/serial/low_latency.h"
 #include "platform/serial/port_identity.h"
-#include "platform/serial/serial.h"
 
 namespace peltra {
 
