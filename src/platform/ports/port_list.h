@@ -28,8 +28,9 @@ struct SerialPortEntry {
     std::string usb_id;  // vendor:product, four hex digits each, for a USB device
     std::string manufacturer;
     std::string product;
-    std::string serial;                         // the USB device's serial number
-    SerialRefusal state = SerialRefusal::none;  // none: free; else what open_port would meet
+    std::string serial;  // the USB device's serial number
+    // none (free), or the refusal open_port would meet
+    SerialRefusal state = SerialRefusal::none;
     int pid = 0;  // with SerialRefusal::in_use: a process holding it, when one could be found
 };
 

@@ -77,7 +77,7 @@ bool line_ready(int number, Port& p) {
 
 // A line opened in steps (across the network) is waited for here, at the program's waits:
 // the screen stays drawn and the keyboard read (keys typed meanwhile wait their turn), and
-// every step has its own time limit. The status: done once the line is ready, else its refusal.
+// every step has its own time limit. done once the line is ready, else its refusal's status.
 SerialStatus wait_until_ready(SerialLine& line) {
     while (!line.ready()) {
         if (line.gone()) return refused_status(line.refusal());

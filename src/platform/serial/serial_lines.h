@@ -6,6 +6,6 @@
 namespace peltra {
 
 // The open line whose input should end an idle wait (the most recently opened), or null.
-SerialLine* watched_serial_line();
+[[nodiscard]] SerialLine* watched_serial_line();
 
 }  // namespace peltra
