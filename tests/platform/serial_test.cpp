@@ -140,5 +140,32 @@ TEST_F(SerialTest, AReturningDeviceThatRefusesIsTriedOnceASecond) {
     EXPECT_EQ(port.opens, 2);
 }
 
+// open_port gives a refused port's reason as its status, by the number the kit has always
+// given it, and the no-port screen reads the reason back from it; a host that names no
+// reason gives a plain failure, which reads "cannot be opened".
+TEST_F(SerialTest, ARefusalIsTheStatusOfTheOpen) {
+    struct Case {
+        SerialRefusal refusal;
+        int status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {SerialRefusal::no_such_device, 2, "missing"},
+        {SerialRefusal::permission_denied, 9, "permission denied (dialout group)"},
+        {SerialRefusal::own_terminal, 12, "the terminal PELTRA runs in"},
+        {SerialRefusal::bad_port_name, 19, "not a port name"},
+        {SerialRefusal::none, 1, "cannot be opened"},
+    };
+    host.port(2).present = false;
+    for (const Case& c : cases) {
+        host.port(2).refusal = c.refusal;
+        SerialStatus status = open_port(2, receive_size, transmit_size, 0, 0, buffer.data());
+        EXPECT_EQ(to_number(status), c.status);
+        EXPECT_STREQ(serial_refusal_reason(refusal_of(status)), c.reason);
+    }
+    EXPECT_EQ(open_port(1, receive_size, transmit_size, 0, 0, buffer.data()),
+              SerialStatus::failure);  // open already
+}
+
 }  // namespace
 }  // namespace peltra
