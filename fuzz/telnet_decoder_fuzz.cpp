@@ -25,7 +25,7 @@ struct Outcome {
 Outcome decode_in_pieces(const uint8_t* stream, size_t size, size_t piece) {
     peltra::TelnetCodec codec;
     codec.set_modem_lines(true);
-    codec.set_line_option(1, 6);
+    (void)codec.set_line_option(1, 6);  // 4800 baud, always taken: it goes out on agreement
     codec.start(1);
     Outcome outcome;
     std::vector<uint8_t> data(piece);

@@ -13,10 +13,10 @@ bool open_command_port(const std::string& port, std::string& path, std::string& 
     path = serial_port_path(1);
     serial_buffer = obtain_serial_buffer();
     active_port = 1;
-    int status = open_and_configure_port(1);
-    if (status == 0) return true;
-    std::string hint = serial_refusal_hint(status);
-    error = path + ": " + serial_refusal_reason(status) + (hint.empty() ? "" : "; " + hint);
+    SerialRefusal refusal = refusal_of(open_and_configure_port(1));
+    if (refusal == SerialRefusal::none) return true;
+    std::string hint = serial_refusal_hint(refusal);
+    error = path + ": " + serial_refusal_reason(refusal) + (hint.empty() ? "" : "; " + hint);
     return false;
 }
 

@@ -4,29 +4,37 @@
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 
 namespace peltra {
+
+namespace {
+
+// 4800 baud (speed code 6), no parity, 8 data bits (code 3), 1 stop bit, no CTS handshake:
+// (option, value) in the order they are set.
+constexpr int line_settings[][2] = {{1, 6}, {2, 0}, {3, 3}, {4, 0}, {9, 0}};
+
+}  // namespace
 
 uint8_t* obtain_serial_buffer() {
     static auto block = std::make_unique<uint8_t[]>(serial_buffer_size);
     return block.get();
 }
 
-int open_and_configure_port(int port) {
-    int status = open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
-    if (status != 0) return status;
-    set_line_option(port, 1, 6);
-    set_line_option(port, 2, 0);
-    set_line_option(port, 3, 3);
-    set_line_option(port, 4, 0);
-    set_line_option(port, 9, 0);
-    return 0;
+SerialStatus open_and_configure_port(int port) {
+    SerialStatus status =
+        open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+    if (status != SerialStatus::done) return status;
+    // A refused option is not reported: the port is used with whatever settings it then has.
+    for (const auto& [option, value] : line_settings)
+        (void)set_line_option(port, option, value);
+    return SerialStatus::done;
 }
 
 int send_byte(uint8_t byte) {
-    send_port_byte(active_port, byte);
+    // A byte the full transmit queue refuses is lost: the paced exchanges miss its answer.
+    (void)send_port_byte(active_port, byte);
     return 0;
 }
 
@@ -34,24 +42,29 @@ int16_t poll_port() {
     uint8_t byte;
     int left;
     uint16_t events;
-    int status = take_port_byte(active_port, byte, left, events);
+    SerialStatus status = take_port_byte(active_port, byte, left, events);
     note_port_presence();
-    if (status != serial_done) return 0;
+    if (status != SerialStatus::done) return 0;
     if (!screen_echo_off) write_window_char(byte, capture_on ? 15 : -1, -1);
     return static_cast<int8_t>(byte);
 }
 
 bool send_typed_byte(uint8_t byte, bool (*take_received)()) {
-    while (send_port_byte(active_port, byte) == serial_transmit_full) {
+    while (send_port_byte(active_port, byte) == SerialStatus::transmit_full) {
         wait_port_room(active_port);
-        int count = 0;
-        uint16_t events;
-        port_status(active_port, count, events);
-        for (; count > 0; --count) {
+        for (int count = bytes_waiting(); count > 0; --count) {
             if (!take_received()) return false;
         }
     }
     return true;
+}
+
+int bytes_waiting() {
+    int count = 0;
+    uint16_t events;
+    // Only a port that is not open gives a failure, and the count then stays 0.
+    (void)port_status(active_port, count, events);
+    return count;
 }
 
 }  // namespace peltra

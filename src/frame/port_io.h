@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/base/serial_status.h"
+
 namespace peltra {
 
 // The one block that holds the serial queues, obtained at the first call and never
@@ -11,8 +13,8 @@ namespace peltra {
 uint8_t* obtain_serial_buffer();
 
 // Opens the port on serial_buffer and sets 4800 baud, 8 data bits, no parity, 1 stop bit,
-// no handshake; the status of the open (0 when the port is open).
-int open_and_configure_port(int port);
+// no handshake; the status of the open (done when the port is open).
+[[nodiscard]] SerialStatus open_and_configure_port(int port);
 
 // Sends one byte on the active port; a byte the full transmit queue refuses is lost.
 // Returns 0 always.
@@ -23,6 +25,9 @@ int send_byte(uint8_t byte);
 // (0x80..0xFF become negative), or 0 when none was waiting: a received NUL cannot be told
 // from nothing.
 int16_t poll_port();
+
+// How many received bytes wait on the active port for poll_port; 0 when it is not open.
+[[nodiscard]] int bytes_waiting();
 
 // Sends a byte the user typed, which is not to be lost as a paced transfer's bytes may be:
 // while the line's buffer is full (a paste far larger than it, a device that takes nothing

@@ -9,9 +9,9 @@
 #include "link/control_bytes.h"
 #include "link/transfer_frame.h"
 #include "platform/base/clock.h"
-#include "platform/screen/console.h"
 #include "platform/files/dos_names.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/serial/serial.h"
 
@@ -133,13 +133,11 @@ bool await_reply(uint8_t expected, int16_t limit_seconds) {
 bool stop_sequence(unsigned pause_count) {
     time_t start = current_time();
     for (;;) {
-        uint16_t events;
-        int waiting = 0;
         send_byte(space);
-        flush_port_input(active_port);
+        // Only a port that is not open refuses, and it holds nothing to discard.
+        (void)flush_port_input(active_port);
         counting_pause(pause_count);
-        port_status(active_port, waiting, events);
-        if (waiting == 0) return true;
+        if (bytes_waiting() == 0) return true;
         if (limit_passed(start, stop_sequence_limit_seconds)) return false;
     }
 }

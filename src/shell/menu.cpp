@@ -5,8 +5,8 @@
 #include "frame/program_state.h"
 #include "platform/screen/console.h"
 #include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 #include "terminal/terminal_mode.h"
 #include "transfer/transfers.h"
 
@@ -47,8 +47,8 @@ void print_prompt() {
 void switch_port() {
     int16_t old_port = active_port;
     active_port = static_cast<int16_t>(old_port == 1 ? 2 : 1);
-    if (open_and_configure_port(active_port) == 0) {
-        close_port(old_port);
+    if (open_and_configure_port(active_port) == SerialStatus::done) {
+        (void)close_port(old_port);  // the old port is open: its close cannot fail
         select_window(port_window_slot[active_port - 1]);
     } else {
         error_beep();

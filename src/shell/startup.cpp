@@ -27,19 +27,19 @@ constexpr int message_column = 20;
 constexpr int hint_row = 11;
 
 // What the last try to open each port gave, for the no-port screen.
-std::array<int, 2> open_statuses{};
+std::array<SerialStatus, 2> open_statuses{};
 
 void probe_com2() {
     open_statuses[1] = open_port(2, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
-    if (open_statuses[1] != 0) port_switch_allowed = false;
-    close_port(2);
+    if (open_statuses[1] != SerialStatus::done) port_switch_allowed = false;
+    (void)close_port(2);  // whatever the open gave: a port it refused is not open
 }
 
 // Opens COM1, or else COM2, and creates the windows; false when neither port opens.
 bool open_a_port() {
     active_port = 1;
     open_statuses[0] = open_and_configure_port(1);
-    if (open_statuses[0] == 0) {
+    if (open_statuses[0] == SerialStatus::done) {
         if (port_switch_allowed) create_port_window(2);
         create_port_window(1);
         select_window(port_window_slot[0]);
@@ -48,7 +48,7 @@ bool open_a_port() {
     port_switch_allowed = false;
     active_port = 2;
     open_statuses[1] = open_and_configure_port(2);
-    if (open_statuses[1] == 0) {
+    if (open_statuses[1] == SerialStatus::done) {
         create_port_window(2);
         return true;
     }
@@ -66,7 +66,7 @@ void show_refusal(int port) {
     char head[] = "COM1  ";
     head[3] = static_cast<char>('0' + port);
     const char* path = serial_port_path(port);
-    const char* reason = serial_refusal_reason(open_statuses[port - 1]);
+    const char* reason = serial_refusal_reason(refusal_of(open_statuses[port - 1]));
     int fixed = static_cast<int>(strlen(head) + strlen(": ") + strlen(reason));
     int length = fixed + static_cast<int>(strlen(path));
     int column = std::clamp(screen_columns - length, 1, message_column);
@@ -87,8 +87,8 @@ void show_hint(int row, std::string hint) {
 
 // Below the reasons, where to look: one line for each different hint the two give.
 void show_hints() {
-    std::string com1 = serial_refusal_hint(open_statuses[0]);
-    std::string com2 = serial_refusal_hint(open_statuses[1]);
+    std::string com1 = serial_refusal_hint(refusal_of(open_statuses[0]));
+    std::string com2 = serial_refusal_hint(refusal_of(open_statuses[1]));
     show_hint(hint_row, com1);
     if (com2 != com1) show_hint(hint_row + 1, com2);
 }
@@ -119,7 +119,7 @@ bool run_peltra() {
     }
     menu_loop();
     end_screen();
-    close_port(active_port);
+    (void)close_port(active_port);  // the active port is open: its close cannot fail
     show_underline_cursor();
     return true;
 }

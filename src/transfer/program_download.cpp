@@ -6,7 +6,6 @@
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
-#include "platform/serial/serial.h"
 #include "platform/files/text_file.h"
 
 namespace peltra {
@@ -40,10 +39,7 @@ class TypedAnswers {
     // Those already received, without waiting for more; then, while more than keep are
     // due, the oldest awaited.
     bool take_waiting(size_t keep) {
-        int waiting = 0;
-        uint16_t events;
-        port_status(active_port, waiting, events);
-        for (; waiting > 0; --waiting)
+        for (int waiting = bytes_waiting(); waiting > 0; --waiting)
             take(poll_port());
         while (due_.size() > keep) {
             ReplyAwait await(header_limit);

@@ -21,7 +21,7 @@ std::vector<SerialPortEntry> two_ports() {
     adapter.manufacturer = "FTDI";
     adapter.product = "FT232R USB UART";
     adapter.serial = "A1B2C3";
-    adapter.state = serial_in_use;
+    adapter.state = SerialRefusal::in_use;
     adapter.pid = 4242;
     SerialPortEntry uart;
     uart.path = uart.device = "/dev/ttyS0";

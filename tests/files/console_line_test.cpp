@@ -120,7 +120,8 @@ TEST_F(ConsoleLineTest, NothingIsTakenFromThePortWhileTheLineIsRead) {
     testing::ScriptedDevice device;
     host.port(1).far_end = &device;
     std::vector<uint8_t> queues(serial_buffer_size);
-    ASSERT_EQ(open_port(1, receive_queue_size, transmit_queue_size, 4, 0x3F8, queues.data()), 0);
+    ASSERT_EQ(open_port(1, receive_queue_size, transmit_queue_size, 4, 0x3F8, queues.data()),
+              SerialStatus::done);
     active_port = 1;
     device.send_at(0, "xyz");
     // The key comes only after several looks at the keyboard, so a reader that polled the
@@ -131,7 +132,7 @@ TEST_F(ConsoleLineTest, NothingIsTakenFromThePortWhileTheLineIsRead) {
     EXPECT_EQ(read_line(), "a");
     int waiting = 0;
     uint16_t events = 0;
-    port_status(1, waiting, events);
+    (void)port_status(1, waiting, events);  // the port is open; the count tells
     EXPECT_EQ(waiting, 3);
     EXPECT_FALSE(testing::screen_shows("xyz"));
 }

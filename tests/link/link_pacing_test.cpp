@@ -16,12 +16,12 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/transfer_frame.h"
-#include "platform/screen/console.h"
-#include "platform/keys/keyboard.h"
-#include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
 #include "platform/files/text_file.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 #include "shell/menu.h"
 #include "support/fake_host.h"
 #include "support/port_fixture.h"
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(PacingTest, WakeDeviceNamesTheActivePort) {
-    close_port(1);
+    (void)close_port(1);  // open since SetUp: COM2 takes its place
     open_port_window(2);
     host.press_when([] { return screen_shows("Press any Key"); }, ordinary_key('x'));
     EXPECT_FALSE(wake_device());

@@ -96,20 +96,22 @@ TEST_F(PortListTest, ConfiguredPortsMarkedWhateverTheyAre) {
 
 // Where to look after a refusal: the ports there are (not the console) for a missing one.
 TEST_F(PortListTest, HintsNameThePortsFoundForAMissingOne) {
-    EXPECT_EQ(serial_refusal_hint(serial_no_such_device),
+    EXPECT_EQ(serial_refusal_hint(SerialRefusal::no_such_device),
               "ports found: " + ports.dev("ttyUSB0") + ", " + ports.dev("ttyACM0"));
-    for (int status : {serial_in_use, serial_permission_denied, serial_system_console})
-        EXPECT_EQ(serial_refusal_hint(status), "see peltra list-ports") << status;
+    for (SerialRefusal refusal :
+         {SerialRefusal::in_use, SerialRefusal::permission_denied, SerialRefusal::system_console})
+        EXPECT_EQ(serial_refusal_hint(refusal), "see peltra list-ports") << to_number(refusal);
     // The network's reasons point at the server, not at this machine's ports.
-    for (int status : {serial_connection_refused, serial_no_such_host, serial_in_use_remote})
-        EXPECT_EQ(serial_refusal_hint(status), "") << status;
+    for (SerialRefusal refusal : {SerialRefusal::connection_refused, SerialRefusal::no_such_host,
+                                  SerialRefusal::in_use_remote})
+        EXPECT_EQ(serial_refusal_hint(refusal), "") << to_number(refusal);
 }
 
 TEST(PortListScenario, HintOnAMachineWithoutPorts) {
     std::string empty = ::testing::TempDir();
     setenv("PELTRA_DEV_ROOT", (empty + "no-dev").c_str(), 1);
     setenv("PELTRA_SYS_ROOT", (empty + "no-sys").c_str(), 1);
-    EXPECT_EQ(serial_refusal_hint(serial_no_such_device), "no serial port found");
+    EXPECT_EQ(serial_refusal_hint(SerialRefusal::no_such_device), "no serial port found");
     unsetenv("PELTRA_DEV_ROOT");
     unsetenv("PELTRA_SYS_ROOT");
 }

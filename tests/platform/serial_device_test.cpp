@@ -50,24 +50,25 @@ struct SerialDeviceTest : ::testing::Test {
         if (master >= 0) close(master);
     }
 
-    std::unique_ptr<SerialLine> open_com1(int& status) {
+    std::unique_ptr<SerialLine> open_com1(SerialRefusal& status) {
         return SerialDevice::open(serial_port_path(1), status);
     }
     std::unique_ptr<SerialLine> open_com1() {
-        int status = -1;
+        auto status = static_cast<SerialRefusal>(-1);
         auto line = open_com1(status);
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, SerialRefusal::none);
         return line;
     }
-    // The status with which COM1 is refused in a child process that prepare (false when
-    // it cannot) has set up; 99 when COM1 opens there, -1 when the child went wrong.
+    // The number of the refusal with which COM1 is refused in a child process that prepare
+    // (false when it cannot) has set up; 99 when COM1 opens there, -1 when the child went
+    // wrong.
     int refusal_in_child(bool (*prepare)(const std::string& slave)) {
         pid_t child = fork();
         if (child == 0) {
             if (!prepare(slave_path)) _exit(100);
-            int status = 0;
+            SerialRefusal status = SerialRefusal::none;
             bool refused = SerialDevice::open(slave_path.c_str(), status) == nullptr;
-            _exit(refused ? status : 99);
+            _exit(refused ? to_number(status) : 99);
         }
         int outcome = 0;
         if (child < 0 || waitpid(child, &outcome, 0) != child || !WIFEXITED(outcome)) return -1;
@@ -111,11 +112,11 @@ const std::vector<uint8_t> awkward_bytes = {0x00, 0x03, 0x11, 0x13, 0x0D,
 TEST_F(SerialDeviceTest, RunsAtTheProgramsLineSettings) {
     auto line = open_com1();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->set_line_option(1, 6), 0);
-    EXPECT_EQ(line->set_line_option(2, 0), 0);
-    EXPECT_EQ(line->set_line_option(3, 3), 0);
-    EXPECT_EQ(line->set_line_option(4, 0), 0);
-    EXPECT_EQ(line->set_line_option(9, 0), 0);
+    EXPECT_EQ(line->set_line_option(1, 6), SerialStatus::done);
+    EXPECT_EQ(line->set_line_option(2, 0), SerialStatus::done);
+    EXPECT_EQ(line->set_line_option(3, 3), SerialStatus::done);
+    EXPECT_EQ(line->set_line_option(4, 0), SerialStatus::done);
+    EXPECT_EQ(line->set_line_option(9, 0), SerialStatus::done);
 
     termios t = device_settings();
     EXPECT_EQ(cfgetospeed(&t), B4800);
@@ -132,12 +133,12 @@ TEST_F(SerialDeviceTest, RunsAtTheProgramsLineSettings) {
 TEST_F(SerialDeviceTest, SetsAndRefusesOptions) {
     auto line = open_com1();
     ASSERT_NE(line, nullptr);
-    EXPECT_EQ(line->set_line_option(1, 0), 0);
+    EXPECT_EQ(line->set_line_option(1, 0), SerialStatus::done);
     termios t = device_settings();
     EXPECT_EQ(cfgetospeed(&t), B110);
-    EXPECT_EQ(line->set_line_option(9, 1), 0);
+    EXPECT_EQ(line->set_line_option(9, 1), SerialStatus::done);
     EXPECT_NE(device_settings().c_cflag & CRTSCTS, 0u);
-    EXPECT_EQ(line->set_line_option(4, 1), 0);
+    EXPECT_EQ(line->set_line_option(4, 1), SerialStatus::done);
     EXPECT_NE(device_settings().c_cflag & CSTOPB, 0u);
 
     struct Refused {
@@ -145,12 +146,13 @@ TEST_F(SerialDeviceTest, SetsAndRefusesOptions) {
     };
     const Refused refused[] = {{1, 8}, {1, -1}, {2, 3}, {3, 4}, {4, 2}, {5, 0}, {0, 0}};
     for (const Refused& r : refused) {
-        EXPECT_NE(line->set_line_option(r.option, r.value), 0) << r.option << " " << r.value;
+        EXPECT_NE(line->set_line_option(r.option, r.value), SerialStatus::done)
+            << r.option << " " << r.value;
     }
     // A pseudo-terminal always runs 8 bits without parity: the setting does not take,
     // and reading it back says so.
-    EXPECT_NE(line->set_line_option(2, 1), 0);
-    EXPECT_NE(line->set_line_option(3, 2), 0);
+    EXPECT_NE(line->set_line_option(2, 1), SerialStatus::done);
+    EXPECT_NE(line->set_line_option(3, 2), SerialStatus::done);
 }
 
 TEST_F(SerialDeviceTest, CarriesEveryByteBothWays) {
@@ -203,23 +205,23 @@ TEST_F(SerialDeviceTest, KeepsWaitingInputWhenTheLineIsSet) {
     ASSERT_EQ(write(master, "ready", 5), 5);
     pollfd p{static_cast<SerialDevice&>(*line).wait_descriptor(), POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, settle_ms), 1);
-    EXPECT_EQ(line->set_line_option(1, 6), 0);
+    EXPECT_EQ(line->set_line_option(1, 6), SerialStatus::done);
     EXPECT_EQ(read_from_line(*line, 5), (std::vector<uint8_t>{'r', 'e', 'a', 'd', 'y'}));
 }
 
 TEST_F(SerialDeviceTest, RefusesADeviceItCannotHave) {
     auto first = open_com1();
     ASSERT_NE(first, nullptr);
-    int status = 0;
+    SerialRefusal status = SerialRefusal::none;
     EXPECT_EQ(open_com1(status), nullptr);
-    EXPECT_EQ(status, serial_open_here);
+    EXPECT_EQ(status, SerialRefusal::open_here);
 
     // The same device under another name is still the same device.
     std::string link = ::testing::TempDir() + "peltra_com_link";
     unlink(link.c_str());
     ASSERT_EQ(symlink(slave_path.c_str(), link.c_str()), 0);
     EXPECT_EQ(SerialDevice::open(link.c_str(), status), nullptr);
-    EXPECT_EQ(status, serial_open_here);
+    EXPECT_EQ(status, SerialRefusal::open_here);
     unlink(link.c_str());
 
     first.reset();
@@ -230,9 +232,9 @@ TEST_F(SerialDeviceTest, RefusesADeviceLockedElsewhere) {
     int other = open(slave_path.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    int status = 0;
+    SerialRefusal status = SerialRefusal::none;
     EXPECT_EQ(open_com1(status), nullptr);
-    EXPECT_EQ(status, serial_in_use);
+    EXPECT_EQ(status, SerialRefusal::in_use);
     close(other);
     EXPECT_NE(open_com1(), nullptr);
 }
@@ -251,20 +253,20 @@ TEST_F(SerialDeviceTest, HoldsTheLockWhileOpen) {
 TEST(SerialDevice, RefusesWhatIsNoSerialDevice) {
     struct Case {
         const char* path;
-        int status;
+        SerialRefusal status;
     };
     std::string regular = ::testing::TempDir() + "peltra_regular_file";
     FILE* file = fopen(regular.c_str(), "w");
     ASSERT_NE(file, nullptr);
     fclose(file);
     const Case cases[] = {
-        {"/nonexistent/ttyS9", serial_no_such_device},
-        {"/dev/null", serial_not_a_terminal},
-        {regular.c_str(), serial_not_a_terminal},
-        {"/dev/tty", serial_own_terminal},
+        {"/nonexistent/ttyS9", SerialRefusal::no_such_device},
+        {"/dev/null", SerialRefusal::not_a_terminal},
+        {regular.c_str(), SerialRefusal::not_a_terminal},
+        {"/dev/tty", SerialRefusal::own_terminal},
     };
     for (const Case& c : cases) {
-        int status = 0;
+        SerialRefusal status = SerialRefusal::none;
         EXPECT_EQ(SerialDevice::open(c.path, status), nullptr) << c.path;
         EXPECT_EQ(status, c.status) << c.path;
     }
@@ -275,7 +277,7 @@ TEST_F(SerialDeviceTest, RefusesADeviceItMayNotOpen) {
     // Root opens any file whatever its mode; the check is for an ordinary user.
     int refusal =
         refusal_in_child([](const std::string&) { return geteuid() != 0 || setuid(65534) == 0; });
-    EXPECT_EQ(refusal, serial_permission_denied);
+    EXPECT_EQ(refusal, to_number(SerialRefusal::permission_denied));
 }
 
 TEST(SerialDevice, PortTableFollowsTheEnvironment) {
@@ -319,14 +321,14 @@ TEST_F(SerialDeviceTest, RefusesTheSystemConsoleOnlyWhenAsked) {
     unlink(link.c_str());
     ASSERT_EQ(symlink(slave_path.c_str(), link.c_str()), 0);
     for (const std::string& path : {slave_path, link}) {
-        int status = 0;
+        SerialRefusal status = SerialRefusal::none;
         EXPECT_EQ(SerialDevice::open(path.c_str(), status, true), nullptr) << path;
-        EXPECT_EQ(status, serial_system_console) << path;
+        EXPECT_EQ(status, SerialRefusal::system_console) << path;
     }
     EXPECT_NE(open_com1(), nullptr);  // named explicitly: used as named
     unsetenv("PELTRA_CONSOLE_LIST");
     unlink(link.c_str());
-    int status = 0;
+    SerialRefusal status = SerialRefusal::none;
     EXPECT_NE(SerialDevice::open(slave_path.c_str(), status, true), nullptr);
 }
 
@@ -336,23 +338,23 @@ TEST_F(SerialDeviceTest, RefusesTheTerminalItRunsIn) {
         int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
         return slave >= 0 && dup2(slave, STDIN_FILENO) >= 0;
     });
-    EXPECT_EQ(refusal, serial_own_terminal);
+    EXPECT_EQ(refusal, to_number(SerialRefusal::own_terminal));
 }
 
 TEST(SerialRefusal, EveryReasonReadsAsAUserIsTold) {
-    const std::pair<int, const char*> reasons[] = {
-        {serial_no_such_device, "missing"},
-        {serial_not_a_terminal, "not a terminal device"},
-        {serial_permission_denied, "permission denied (dialout group)"},
-        {serial_in_use, "in use by another program"},
-        {serial_system_console, "the system console"},
-        {serial_own_terminal, "the terminal PELTRA runs in"},
-        {serial_open_here, "already open in PELTRA"},
-        {serial_setup_failed, "cannot be set up as a serial line"},
-        {serial_cannot_open, "cannot be opened"},
+    const std::pair<SerialRefusal, const char*> reasons[] = {
+        {SerialRefusal::no_such_device, "missing"},
+        {SerialRefusal::not_a_terminal, "not a terminal device"},
+        {SerialRefusal::permission_denied, "permission denied (dialout group)"},
+        {SerialRefusal::in_use, "in use by another program"},
+        {SerialRefusal::system_console, "the system console"},
+        {SerialRefusal::own_terminal, "the terminal PELTRA runs in"},
+        {SerialRefusal::open_here, "already open in PELTRA"},
+        {SerialRefusal::setup_failed, "cannot be set up as a serial line"},
+        {SerialRefusal::cannot_open, "cannot be opened"},
     };
     for (const auto& [status, text] : reasons)
-        EXPECT_STREQ(serial_refusal_reason(status), text) << status;
+        EXPECT_STREQ(serial_refusal_reason(status), text) << to_number(status);
 }
 
 // A driver that knows the call, seen through the seam around it: what it was asked.

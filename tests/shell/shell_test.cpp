@@ -206,25 +206,25 @@ TEST(ShellScenario, NoPortSaysWhyForEachPortAndWhereToLook) {
     if (found.size() > 60) found = found.substr(0, 57) + "...";
     const std::string see = "See peltra list-ports";
     struct Case {
-        int com1_refusal, com2_refusal;
+        SerialRefusal com1_refusal, com2_refusal;
         const char* com1_path;
         std::string row8, row9, row11, row12;
     };
     const std::string usb = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A1B2C3-if00-port0";
     const Case cases[] = {
-        {serial_no_such_device, serial_system_console, "/dev/ttyUSB0",
+        {SerialRefusal::no_such_device, SerialRefusal::system_console, "/dev/ttyUSB0",
          std::string(20, ' ') + "COM1  /dev/ttyUSB0: missing",
          std::string(20, ' ') + "COM2  /dev/ttyS1: the system console", found, see},
-        {serial_permission_denied, serial_in_use, "/dev/ttyACM0",
+        {SerialRefusal::permission_denied, SerialRefusal::in_use, "/dev/ttyACM0",
          std::string(20, ' ') + "COM1  /dev/ttyACM0: permission denied (dialout group)",
          std::string(20, ' ') + "COM2  /dev/ttyS1: in use by another program", see, ""},
-        {serial_not_a_terminal, serial_own_terminal, "/tmp/notes.txt",
+        {SerialRefusal::not_a_terminal, SerialRefusal::own_terminal, "/tmp/notes.txt",
          std::string(20, ' ') + "COM1  /tmp/notes.txt: not a terminal device",
          std::string(20, ' ') + "COM2  /dev/ttyS1: the terminal PELTRA runs in", see, ""},
-        {serial_permission_denied, serial_no_such_device, usb.c_str(),
+        {SerialRefusal::permission_denied, SerialRefusal::no_such_device, usb.c_str(),
          " COM1  ...I_FT232R_USB_UART_A1B2C3-if00-port0: permission denied (dialout group)",
          std::string(20, ' ') + "COM2  /dev/ttyS1: missing", see, found},
-        {serial_no_such_device, serial_no_such_device, "/dev/ttyUSB0",
+        {SerialRefusal::no_such_device, SerialRefusal::no_such_device, "/dev/ttyUSB0",
          std::string(20, ' ') + "COM1  /dev/ttyUSB0: missing",
          std::string(20, ' ') + "COM2  /dev/ttyS1: missing", found, ""},
     };

@@ -7,8 +7,8 @@
 #include "frame/program_state.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
-#include "platform/serial/serial.h"
 #include "platform/screen/windows.h"
+#include "platform/serial/serial.h"
 
 namespace peltra::testing {
 
@@ -19,9 +19,9 @@ class FakeLine : public SerialLine {
     FakeLine(FakePort& port, FakeHost& host) : port_(port), host_(host) { port_.is_open = true; }
     ~FakeLine() override { port_.is_open = false; }
 
-    int set_line_option(int option, int value) override {
+    SerialStatus set_line_option(int option, int value) override {
         port_.line_options.emplace_back(option, value);
-        return 0;
+        return SerialStatus::done;
     }
 
     // Once unplugged, a line stays gone, as a closed device file does.
@@ -123,15 +123,15 @@ void FakeHost::press_when_shown(const std::string& text, BiosKey key) {
     press_when([text] { return screen_shows(text); }, key);
 }
 
-std::unique_ptr<SerialLine> FakeHost::open_serial(int number, int& status) {
+std::unique_ptr<SerialLine> FakeHost::open_serial(int number, SerialRefusal& refusal) {
     FakePort& p = port(number);
     ++p.open_tries;
     if (!p.present || p.is_open || away(p)) {
-        status = p.is_open ? 6 : p.refusal;
+        refusal = p.is_open ? SerialRefusal::open_here : p.refusal;
         return nullptr;
     }
     ++p.opens;
-    status = 0;
+    refusal = SerialRefusal::none;
     return std::make_unique<FakeLine>(p, *this);
 }
 

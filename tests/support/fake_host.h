@@ -55,8 +55,9 @@ class ScriptedDevice : public FarEnd {
 };
 
 struct FakePort {
-    bool present = true;        // false: open_serial fails with refusal
-    int refusal = 2;            // the status open_serial gives when the port is absent
+    bool present = true;  // false: open_serial fails with refusal
+    // What open_serial gives when the port is absent.
+    SerialRefusal refusal = SerialRefusal::no_such_device;
     FarEnd* far_end = nullptr;  // null: a silent line
     bool refuse_writes = false;
     uint64_t refuse_writes_until_us = 0;  // the line takes nothing before then
@@ -113,7 +114,7 @@ class FakeHost : public Host {
 
     // Host
     uint64_t monotonic_us() override { return now_us_; }
-    std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
+    std::unique_ptr<SerialLine> open_serial(int port, SerialRefusal& refusal) override;
     bool poll_key(BiosKey& key) override;
     // True for a key of press_at whose moment has come. A program that asks this again and
     // again without ever waiting spins while the key waits: ProgramStalled.

@@ -10,7 +10,7 @@ bool open_fake_port(FakeHost& host, int port, FarEnd& far_end) {
     serial_buffer = obtain_serial_buffer();
     host.port(port).far_end = &far_end;
     active_port = static_cast<int16_t>(port);
-    return open_and_configure_port(port) == 0;
+    return open_and_configure_port(port) == SerialStatus::done;
 }
 
 bool open_com1(FakeHost& host, FarEnd& far_end) {

@@ -19,6 +19,8 @@
 #include <ctime>
 #include <memory>
 
+#include "platform/base/serial_status.h"
+
 namespace peltra {
 
 // A key as the PC BIOS reports it: character code (0 for an extended key) and scan code.
@@ -34,8 +36,8 @@ class SerialLine {
   public:
     virtual ~SerialLine() = default;
     // Applies a line option of the serial kit (1 speed code, 2 parity, 3 data bits code,
-    // 4 stop bits, 9 CTS handshake); 0 when applied, non-zero when refused.
-    virtual int set_line_option(int option, int value) = 0;
+    // 4 stop bits, 9 CTS handshake); done when applied, failure when refused.
+    [[nodiscard]] virtual SerialStatus set_line_option(int option, int value) = 0;
     // Takes up to size bytes that have arrived, without blocking; returns how many.
     virtual size_t read_some(uint8_t* data, size_t size) = 0;
     // Hands one byte to the line without blocking; false when it was not taken.
@@ -45,9 +47,9 @@ class SerialLine {
 
     // A line across the network is opened in steps (name lookup, connect, negotiation)
     // that this moves on without blocking: true once the line carries bytes. A failed step
-    // leaves it gone(), with refusal() the status saying why.
+    // leaves it gone(), with refusal() saying why (none when no reason is known).
     virtual bool ready() { return true; }
-    virtual int refusal() const { return 0; }
+    [[nodiscard]] virtual SerialRefusal refusal() const { return SerialRefusal::none; }
 
     // The descriptor a wait watches for the line, or -1 for none at the moment, and the
     // poll() events it waits for there; note_poll_events takes what poll() said of them.
@@ -72,8 +74,9 @@ class Host {
     // so a step can neither hang a wait nor cut it short.
     virtual uint64_t monotonic_us() = 0;
 
-    // Opens COM port 1 or 2. On failure returns null and sets status non-zero.
-    virtual std::unique_ptr<SerialLine> open_serial(int port, int& status) = 0;
+    // Opens COM port 1 or 2. On failure returns null with refusal saying why.
+    [[nodiscard]] virtual std::unique_ptr<SerialLine> open_serial(int port,
+                                                                  SerialRefusal& refusal) = 0;
 
     // Takes the next key the user has typed, without blocking; false when none.
     virtual bool poll_key(BiosKey& key) = 0;

@@ -16,16 +16,16 @@ uint64_t MachineHost::monotonic_us() {
     return system_clock_us(CLOCK_MONOTONIC);
 }
 
-std::unique_ptr<SerialLine> MachineHost::open_serial(int port, int& status) {
+std::unique_ptr<SerialLine> MachineHost::open_serial(int port, SerialRefusal& refusal) {
     const char* path = serial_port_path(port);
     if (path == nullptr) {
-        status = serial_no_such_device;
+        refusal = SerialRefusal::no_such_device;
         return nullptr;
     }
-    if (is_network_port(path)) return open_network_line(path, status);
+    if (is_network_port(path)) return open_network_line(path, refusal);
     // A default port may be the kernel's console; a port named by the user is used as
     // named.
-    return SerialDevice::open(path, status, serial_port_is_default(port));
+    return SerialDevice::open(path, refusal, serial_port_is_default(port));
 }
 
 void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
@@ -34,14 +34,14 @@ void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
     if (poll(&watched, 1, max_ms) > 0) line.note_poll_events(watched.revents);
 }
 
-std::unique_ptr<SerialLine> open_network_line(const char* name, int& status) {
+std::unique_ptr<SerialLine> open_network_line(const char* name, SerialRefusal& refusal) {
     NetworkAddress address;
     std::string error;
     if (!parse_network_address(name, address, error)) {
-        status = serial_bad_port_name;
+        refusal = SerialRefusal::bad_port_name;
         return nullptr;
     }
-    return NetworkLine::connect(address, status);
+    return NetworkLine::connect(address, refusal);
 }
 
 uint64_t MachineHost::system_clock_us(clockid_t clock) {

@@ -16,7 +16,8 @@ namespace peltra {
 class MachineHost : public Host {
   public:
     uint64_t monotonic_us() override;
-    std::unique_ptr<SerialLine> open_serial(int port, int& status) override;
+    [[nodiscard]] std::unique_ptr<SerialLine> open_serial(int port,
+                                                          SerialRefusal& refusal) override;
     // Blocks on the line alone until it may take a byte, has one, or max_ms pass.
     void wait_for_room(SerialLine& line, int max_ms) override;
 
@@ -29,9 +30,10 @@ class MachineHost : public Host {
     virtual uint64_t system_clock_us(clockid_t clock);
 };
 
-// Starts connecting to a network port (see network_line.h); null with status set when the
+// Starts connecting to a network port (see network_line.h); null with refusal set when the
 // name is malformed or the port is open here already.
-std::unique_ptr<SerialLine> open_network_line(const char* name, int& status);
+[[nodiscard]] std::unique_ptr<SerialLine> open_network_line(const char* name,
+                                                            SerialRefusal& refusal);
 
 // Sleeps us microseconds; a signal that cuts the sleep short calls interrupted() (which may
 // end the program) and the sleep goes on for what is left.

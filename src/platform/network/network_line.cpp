@@ -14,8 +14,6 @@
 #include "platform/base/system_clock.h"
 #include "platform/network/name_lookup.h"
 #include "platform/network/telnet_codec.h"
-#include "platform/serial/serial.h"
-#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 
@@ -51,30 +49,30 @@ std::vector<std::string>& open_endpoints() {
     return endpoints;
 }
 
-int lookup_refusal(int status) {
+SerialRefusal lookup_refusal(int status) {
     switch (status) {
         case EAI_NONAME:
         case EAI_NODATA:
         case EAI_FAIL:
         case EAI_ADDRFAMILY:
-            return serial_no_such_host;
+            return SerialRefusal::no_such_host;
         default:
-            return serial_lookup_failed;
+            return SerialRefusal::lookup_failed;
     }
 }
 
-int connect_refusal(int error) {
+SerialRefusal connect_refusal(int error) {
     switch (error) {
         case ECONNREFUSED:
-            return serial_connection_refused;
+            return SerialRefusal::connection_refused;
         case ETIMEDOUT:
-            return serial_no_answer;
+            return SerialRefusal::no_answer;
         case ENETUNREACH:
         case EHOSTUNREACH:
         case EADDRNOTAVAIL:
-            return serial_unreachable;
+            return SerialRefusal::unreachable;
         default:
-            return serial_cannot_open;
+            return SerialRefusal::cannot_open;
     }
 }
 
@@ -95,13 +93,14 @@ bool would_block(int error) {
 
 }  // namespace
 
-std::unique_ptr<NetworkLine> NetworkLine::connect(const NetworkAddress& address, int& status) {
+std::unique_ptr<NetworkLine> NetworkLine::connect(const NetworkAddress& address,
+                                                  SerialRefusal& refusal) {
     auto& endpoints = open_endpoints();
     if (std::find(endpoints.begin(), endpoints.end(), address.endpoint) != endpoints.end()) {
-        status = serial_open_here;
+        refusal = SerialRefusal::open_here;
         return nullptr;
     }
-    status = serial_done;
+    refusal = SerialRefusal::none;
     return std::unique_ptr<NetworkLine>(new NetworkLine(address));
 }
 
@@ -130,7 +129,7 @@ NetworkLine::~NetworkLine() {
     if (held != endpoints.end()) endpoints.erase(held);
 }
 
-void NetworkLine::fail(int refusal) {
+void NetworkLine::fail(SerialRefusal refusal) {
     refusal_ = refusal;
     step_ = Step::failed;
     lookup_.reset();
@@ -144,7 +143,7 @@ std::string& NetworkLine::outgoing() {
 
 void NetworkLine::check_lookup() {
     if (!lookup_->done()) {
-        if (now_us() >= deadline_us_) fail(serial_lookup_failed);
+        if (now_us() >= deadline_us_) fail(SerialRefusal::lookup_failed);
         return;
     }
     if (lookup_->status() != 0) {
@@ -152,7 +151,7 @@ void NetworkLine::check_lookup() {
         return;
     }
     next_address_ = lookup_->addresses();
-    refusal_ = serial_cannot_open;
+    refusal_ = SerialRefusal::cannot_open;
     try_next_address();
 }
 
@@ -180,7 +179,7 @@ void NetworkLine::try_next_address() {
 void NetworkLine::check_connect() {
     pollfd watched{fd_, POLLOUT, 0};
     if (poll(&watched, 1, 0) == 0) {
-        if (now_us() >= deadline_us_) fail(serial_no_answer);
+        if (now_us() >= deadline_us_) fail(SerialRefusal::no_answer);
         return;
     }
     int error = 0;
@@ -207,7 +206,7 @@ void NetworkLine::settle() {
     for (long got; (got = take(data, sizeof data)) > 0;)
         received_.append(reinterpret_cast<char*>(data), static_cast<size_t>(got));
     if (closed_) {
-        fail(serial_in_use_remote);
+        fail(SerialRefusal::in_use_remote);
         return;
     }
     uint64_t now = now_us();
@@ -254,11 +253,11 @@ bool NetworkLine::ready() {
     return step_ == Step::ready && !closed_;
 }
 
-int NetworkLine::set_line_option(int option, int value) {
-    if (!telnet_) return serial_done;
-    if (!telnet_->set_line_option(option, value)) return serial_failure;
+SerialStatus NetworkLine::set_line_option(int option, int value) {
+    if (!telnet_) return SerialStatus::done;
+    if (!telnet_->set_line_option(option, value)) return SerialStatus::failure;
     if (step_ == Step::ready) flush();
-    return serial_done;
+    return SerialStatus::done;
 }
 
 size_t NetworkLine::read_some(uint8_t* data, size_t size) {

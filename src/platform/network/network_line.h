@@ -28,17 +28,18 @@ class TelnetCodec;
 
 class NetworkLine : public SerialLine {
   public:
-    // Starts connecting; refused at once (null, status set) when the address is open in
-    // this program already.
-    static std::unique_ptr<NetworkLine> connect(const NetworkAddress& address, int& status);
+    // Starts connecting (refusal none); refused at once (null, refusal set) when the address
+    // is open in this program already.
+    [[nodiscard]] static std::unique_ptr<NetworkLine> connect(const NetworkAddress& address,
+                                                              SerialRefusal& refusal);
     ~NetworkLine() override;
     NetworkLine(const NetworkLine&) = delete;
     NetworkLine& operator=(const NetworkLine&) = delete;
 
     bool ready() override;
-    int refusal() const override { return refusal_; }
+    [[nodiscard]] SerialRefusal refusal() const override { return refusal_; }
     // socket://: the line settings are the server's, and every option counts as taken.
-    int set_line_option(int option, int value) override;
+    [[nodiscard]] SerialStatus set_line_option(int option, int value) override;
     size_t read_some(uint8_t* data, size_t size) override;
     bool write_byte(uint8_t byte) override;
     bool gone() const override { return step_ == Step::failed || closed_; }
@@ -52,7 +53,7 @@ class NetworkLine : public SerialLine {
     enum class Step { looking_up, connecting, settling, ready, failed };
 
     explicit NetworkLine(const NetworkAddress& address);
-    void fail(int refusal);
+    void fail(SerialRefusal refusal);
     void try_next_address();
     void check_lookup();
     void check_connect();
@@ -70,7 +71,7 @@ class NetworkLine : public SerialLine {
     const addrinfo* next_address_ = nullptr;  // the address to try next
     int fd_ = -1;
     Step step_ = Step::looking_up;
-    int refusal_ = 0;
+    SerialRefusal refusal_ = SerialRefusal::none;
     uint64_t deadline_us_ = 0;
     std::string raw_outgoing_;
     std::string received_;  // data that arrived while settling, not yet taken

@@ -51,7 +51,7 @@ class TelnetCodec {
     // Sets a serial kit line option (1 speed code, 2 parity, 3 data bits code, 4 stop bits,
     // 9 CTS handshake) on the server's port; remembered and sent once the COM-PORT-OPTION
     // is agreed, again after every new agreement. False for an unknown option or value.
-    bool set_line_option(int option, int value);
+    [[nodiscard]] bool set_line_option(int option, int value);
     // Raises (or drops) DTR and RTS on the server's port; remembered like the options.
     void set_modem_lines(bool on);
 

@@ -237,32 +237,33 @@ std::vector<SerialPortEntry> list_serial_ports() {
 
 std::string port_state_text(const SerialPortEntry& entry) {
     if (entry.kind == PortKind::network) return "network port, not probed";
-    if (entry.state == 0) return "free";
+    if (entry.state == SerialRefusal::none) return "free";
     std::string text = serial_refusal_reason(entry.state);
-    if (entry.state == serial_in_use && entry.pid > 0)
+    if (entry.state == SerialRefusal::in_use && entry.pid > 0)
         text += " (pid " + std::to_string(entry.pid) + ")";
     return text;
 }
 
-std::string serial_refusal_hint(int status) {
-    switch (status) {
-        case serial_connection_refused:
-        case serial_no_such_host:
-        case serial_lookup_failed:
-        case serial_no_answer:
-        case serial_unreachable:
-        case serial_in_use_remote:
-        case serial_bad_port_name:
+std::string serial_refusal_hint(SerialRefusal refusal) {
+    switch (refusal) {
+        case SerialRefusal::connection_refused:
+        case SerialRefusal::no_such_host:
+        case SerialRefusal::lookup_failed:
+        case SerialRefusal::no_answer:
+        case SerialRefusal::unreachable:
+        case SerialRefusal::in_use_remote:
+        case SerialRefusal::bad_port_name:
             return "";
-        case serial_no_such_device:
+        case SerialRefusal::no_such_device:
             break;
         default:
             return "see peltra list-ports";
     }
     std::string found;
     for (const SerialPortEntry& entry : list_serial_ports()) {
-        if (entry.kind != PortKind::device || entry.state == serial_system_console ||
-            entry.state == serial_own_terminal || entry.state == serial_no_such_device)
+        if (entry.kind != PortKind::device || entry.state == SerialRefusal::system_console ||
+            entry.state == SerialRefusal::own_terminal ||
+            entry.state == SerialRefusal::no_such_device)
             continue;
         found += (found.empty() ? "" : ", ") + entry.path;
     }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/serial_status.h"
+
 namespace peltra {
 
 enum class PortKind {
@@ -27,23 +29,24 @@ struct SerialPortEntry {
     std::string manufacturer;
     std::string product;
     std::string serial;  // the USB device's serial number
-    int state = 0;       // 0 (free) or the refusal open_port would meet (serial_refusal.h)
-    int pid = 0;         // with serial_in_use: a process holding it, when one could be found
+    // none (free), or the refusal open_port would meet
+    SerialRefusal state = SerialRefusal::none;
+    int pid = 0;  // with SerialRefusal::in_use: a process holding it, when one could be found
 };
 
 // COM1's and COM2's paths that are not among the others first, then the names under
 // serial/by-id, then the devices (by kind, then by number). Texts from the devices are
 // freed of control characters.
-std::vector<SerialPortEntry> list_serial_ports();
+[[nodiscard]] std::vector<SerialPortEntry> list_serial_ports();
 
 // "free", or the refusal's reason, with the holder's pid where known:
 // "in use by another program (pid 1234)".
-std::string port_state_text(const SerialPortEntry& entry);
+[[nodiscard]] std::string port_state_text(const SerialPortEntry& entry);
 
-// Where to look after open_port refused a port with that status: for a missing port the
+// Where to look after open_port refused a port for that reason: for a missing port the
 // devices found ("ports found: /dev/ttyUSB0, /dev/ttyACM0", or "no serial port found");
 // nothing for a network port's refusals, whose reasons name the server's answer; else "see
 // peltra list-ports".
-std::string serial_refusal_hint(int status);
+[[nodiscard]] std::string serial_refusal_hint(SerialRefusal refusal);
 
 }  // namespace peltra

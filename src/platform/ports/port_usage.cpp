@@ -12,7 +12,6 @@
 #include <cstring>
 
 #include "platform/serial/port_identity.h"
-#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 
@@ -56,8 +55,8 @@ bool known_non_terminal(dev_t device) {
     return std::strcmp(name ? name + 1 : target, "tty") != 0;
 }
 
-int missing_status(int error) {
-    return error == EACCES ? serial_permission_denied : serial_no_such_device;
+SerialRefusal missing_refusal(int error) {
+    return error == EACCES ? SerialRefusal::permission_denied : SerialRefusal::no_such_device;
 }
 
 }  // namespace
@@ -112,17 +111,19 @@ bool DeviceHolders::held(const struct stat& st, int& pid) const {
     return locked;
 }
 
-int port_usage(const std::string& path, bool present, const DeviceHolders& holders, int& pid) {
+SerialRefusal port_usage(const std::string& path, bool present, const DeviceHolders& holders,
+                         int& pid) {
     pid = 0;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return missing_status(errno);
-    if (!S_ISCHR(st.st_mode) || known_non_terminal(st.st_rdev)) return serial_not_a_terminal;
-    if (!present) return serial_no_such_device;
-    if (is_own_terminal(st.st_rdev)) return serial_own_terminal;
-    if (is_system_console(st.st_rdev)) return serial_system_console;
-    if (access(path.c_str(), R_OK | W_OK) != 0) return serial_permission_denied;
-    if (holders.held(st, pid)) return serial_in_use;
-    return 0;
+    if (stat(path.c_str(), &st) != 0) return missing_refusal(errno);
+    if (!S_ISCHR(st.st_mode) || known_non_terminal(st.st_rdev))
+        return SerialRefusal::not_a_terminal;
+    if (!present) return SerialRefusal::no_such_device;
+    if (is_own_terminal(st.st_rdev)) return SerialRefusal::own_terminal;
+    if (is_system_console(st.st_rdev)) return SerialRefusal::system_console;
+    if (access(path.c_str(), R_OK | W_OK) != 0) return SerialRefusal::permission_denied;
+    if (holders.held(st, pid)) return SerialRefusal::in_use;
+    return SerialRefusal::none;
 }
 
 }  // namespace peltra

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/serial_status.h"
+
 namespace peltra {
 
 // The processes (other than this one) that hold character devices: by a lock on the
@@ -37,10 +39,11 @@ class DeviceHolders {
 // (a link into its device tree), whether or not the kernel has one.
 std::string sysfs_char_device(dev_t device);
 
-// The state of the file at path: 0 when open_port would take it, else its SerialRefusal,
+// The state of the file at path: none when open_port would take it, else its refusal,
 // in the order an open meets them (missing, not a terminal, the program's own terminal,
 // the system console, permission, in use). present false: the kernel knows the device
 // has no hardware (a ttyS without a UART).
-int port_usage(const std::string& path, bool present, const DeviceHolders& holders, int& pid);
+[[nodiscard]] SerialRefusal port_usage(const std::string& path, bool present,
+                                       const DeviceHolders& holders, int& pid);
 
 }  // namespace peltra

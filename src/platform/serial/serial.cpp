@@ -82,11 +82,12 @@ void lose_line(Port& p) {
 // going out once it is made.
 void reopen(int number, Port& p) {
     p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
-    int status = 0;
-    p.line = host().open_serial(number, status);
+    SerialRefusal refusal = SerialRefusal::none;
+    p.line = host().open_serial(number, refusal);
     if (!p.line) return;
     for (int option = 1; option < option_slots; ++option) {
-        if (p.options[option] >= 0) p.line->set_line_option(option, p.options[option]);
+        // A refused option goes unreported, as at the first open.
+        if (p.options[option] >= 0) (void)p.line->set_line_option(option, p.options[option]);
     }
 }
 
@@ -103,14 +104,14 @@ bool line_ready(int number, Port& p) {
 
 // A line opened in steps (across the network) is waited for here, at the program's waits:
 // the screen stays drawn and the keyboard read (keys typed meanwhile wait their turn), and
-// every step has its own time limit. The status: 0 when the line is ready.
-int wait_until_ready(SerialLine& line) {
+// every step has its own time limit. done once the line is ready, else its refusal's status.
+SerialStatus wait_until_ready(SerialLine& line) {
     while (!line.ready()) {
-        if (line.gone()) return line.refusal() != 0 ? line.refusal() : serial_failure;
+        if (line.gone()) return refused_status(line.refusal());
         host().keys_pending();
         host().wait_for_input(&line, connecting_wait_ms);
     }
-    return serial_done;
+    return SerialStatus::done;
 }
 
 // Moves what the line has delivered into the ring, no more than the ring has room for: the
@@ -139,49 +140,49 @@ bool take_from_ring(Port& p, uint8_t& byte) {
 
 }  // namespace
 
-int open_port(int port, int receive_size, int transmit_size, int, int, uint8_t* buffer) {
+SerialStatus open_port(int port, int receive_size, int transmit_size, int, int, uint8_t* buffer) {
     if ((port != 1 && port != 2) || ports[port - 1].open || buffer == nullptr ||
         receive_size <= 0 || transmit_size < 0) {
-        return serial_failure;
+        return SerialStatus::failure;
     }
-    int status = serial_failure;
-    auto line = host().open_serial(port, status);
-    if (!line) return status != 0 ? status : serial_failure;
-    status = wait_until_ready(*line);
-    if (status != serial_done) return status;
+    SerialRefusal refusal = SerialRefusal::none;
+    auto line = host().open_serial(port, refusal);
+    if (!line) return refused_status(refusal);
+    SerialStatus status = wait_until_ready(*line);
+    if (status != SerialStatus::done) return status;
     ports[port - 1] = Port{true, std::move(line), buffer, static_cast<size_t>(receive_size)};
     last_opened = port;
-    return serial_done;
+    return SerialStatus::done;
 }
 
-int set_line_option(int port, int option, int value) {
+SerialStatus set_line_option(int port, int option, int value) {
     Port* p = open_port_for(port);
-    if (!p) return serial_failure;
+    if (!p) return SerialStatus::failure;
     if (option > 0 && option < option_slots) p->options[option] = value;
-    return line_ready(port, *p) ? p->line->set_line_option(option, value) : serial_done;
+    return line_ready(port, *p) ? p->line->set_line_option(option, value) : SerialStatus::done;
 }
 
-int close_port(int port) {
-    if (!open_port_for(port)) return serial_failure;
+SerialStatus close_port(int port) {
+    if (!open_port_for(port)) return SerialStatus::failure;
     ports[port - 1] = Port{};
     if (last_opened == port) last_opened = open_port_for(3 - port) ? 3 - port : 0;
-    return serial_done;
+    return SerialStatus::done;
 }
 
 // While the device is away a byte is dropped as on a line with nothing at the far end:
 // sent, and never answered.
-int send_port_byte(int port, uint8_t byte) {
+SerialStatus send_port_byte(int port, uint8_t byte) {
     Port* p = open_port_for(port);
-    if (!p) return serial_failure;
-    if (!line_ready(port, *p) || p->line->write_byte(byte)) return serial_done;
-    if (!p->line->gone()) return serial_transmit_full;
+    if (!p) return SerialStatus::failure;
+    if (!line_ready(port, *p) || p->line->write_byte(byte)) return SerialStatus::done;
+    if (!p->line->gone()) return SerialStatus::transmit_full;
     lose_line(*p);
-    return serial_done;
+    return SerialStatus::done;
 }
 
-int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
+SerialStatus take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
     Port* p = open_port_for(port);
-    if (!p) return serial_failure;
+    if (!p) return SerialStatus::failure;
     // Just after a byte went out its answer is still on its way: the wait's poll() tells
     // when it is there, and a read before it would only find nothing. A paced byte then
     // costs one write, one wait and one read.
@@ -192,29 +193,29 @@ int take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
         fill_ring(port, *p);
     }
     events = 0;
-    if (!take_from_ring(*p, byte)) return serial_no_byte;
+    if (!take_from_ring(*p, byte)) return SerialStatus::no_byte;
     left = static_cast<int>(p->count);
-    return serial_done;
+    return SerialStatus::done;
 }
 
-int port_status(int port, int& count, uint16_t& events) {
+SerialStatus port_status(int port, int& count, uint16_t& events) {
     Port* p = open_port_for(port);
-    if (!p) return serial_failure;
+    if (!p) return SerialStatus::failure;
     fill_ring(port, *p);
     count = static_cast<int>(p->count);
     events = 0;
-    return serial_done;
+    return SerialStatus::done;
 }
 
-int flush_port_input(int port) {
+SerialStatus flush_port_input(int port) {
     Port* p = open_port_for(port);
-    if (!p) return serial_failure;
+    if (!p) return SerialStatus::failure;
     p->head = 0;
     p->count = 0;
     uint8_t discarded[512];
     while (p->line && p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
     }
-    return serial_done;
+    return SerialStatus::done;
 }
 
 bool port_away(int port) {

@@ -15,7 +15,6 @@
 #include "platform/serial/line_registry.h"
 #include "platform/serial/low_latency.h"
 #include "platform/serial/port_identity.h"
-#include "platform/serial/serial.h"
 
 namespace peltra {
 
@@ -27,32 +26,32 @@ constexpr int modem_lines = TIOCM_DTR | TIOCM_RTS;
 
 // errno of a failed stat or open. ENXIO and ENODEV: a node whose device is not there.
 // EBUSY: a port another program holds with TIOCEXCL.
-int open_status(int error) {
+SerialRefusal open_refusal(int error) {
     switch (error) {
         case ENOENT:
         case ENOTDIR:
         case ENXIO:
         case ENODEV:
-            return serial_no_such_device;
+            return SerialRefusal::no_such_device;
         case EACCES:
         case EPERM:
-            return serial_permission_denied;
+            return SerialRefusal::permission_denied;
         case EBUSY:
-            return serial_in_use;
+            return SerialRefusal::in_use;
         default:
-            return serial_cannot_open;
+            return SerialRefusal::cannot_open;
     }
 }
 
 // Checks made on the file before it is opened, since opening a console or the program's
-// own terminal would already disturb it; 0 when it may be opened.
-int vet_path(const char* path, bool refuse_console) {
+// own terminal would already disturb it; none when it may be opened.
+SerialRefusal vet_path(const char* path, bool refuse_console) {
     struct stat st;
-    if (stat(path, &st) != 0) return open_status(errno);
-    if (!S_ISCHR(st.st_mode)) return serial_not_a_terminal;
-    if (is_own_terminal(st.st_rdev)) return serial_own_terminal;
-    if (refuse_console && is_system_console(st.st_rdev)) return serial_system_console;
-    return serial_done;
+    if (stat(path, &st) != 0) return open_refusal(errno);
+    if (!S_ISCHR(st.st_mode)) return SerialRefusal::not_a_terminal;
+    if (is_own_terminal(st.st_rdev)) return SerialRefusal::own_terminal;
+    if (refuse_console && is_system_console(st.st_rdev)) return SerialRefusal::system_console;
+    return SerialRefusal::none;
 }
 
 // read and write errors after which the device is no longer there.
@@ -60,14 +59,14 @@ bool device_gone(int error) {
     return error != EAGAIN && error != EINTR;
 }
 
-// Checks that may refuse an opened descriptor; 0 when it is ours to use.
-int claim(int fd) {
-    if (!isatty(fd)) return serial_not_a_terminal;
+// Checks that may refuse an opened descriptor; none when it is ours to use.
+SerialRefusal claim(int fd) {
+    if (!isatty(fd)) return SerialRefusal::not_a_terminal;
     struct stat st;
-    if (fstat(fd, &st) != 0) return serial_cannot_open;
-    if (line_device_open(st.st_rdev)) return serial_open_here;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return serial_in_use;
-    return serial_done;
+    if (fstat(fd, &st) != 0) return SerialRefusal::cannot_open;
+    if (line_device_open(st.st_rdev)) return SerialRefusal::open_here;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) return SerialRefusal::in_use;
+    return SerialRefusal::none;
 }
 
 bool set_raw(int fd) {
@@ -117,19 +116,21 @@ bool apply_option(termios& t, int option, int value, tcflag_t& mask) {
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, int& status,
+std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, SerialRefusal& refusal,
                                                  bool refuse_console) {
-    status = vet_path(path, refuse_console);
-    if (status != serial_done) return nullptr;
+    refusal = vet_path(path, refuse_console);
+    if (refusal != SerialRefusal::none) return nullptr;
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        status = open_status(errno);
+        refusal = open_refusal(errno);
         return nullptr;
     }
-    status = claim(fd);
-    if (status == serial_done && !set_raw(fd)) status = serial_setup_failed;
-    if (status == serial_done && !register_line_fd(fd)) status = serial_open_here;
-    if (status != serial_done) {
+    refusal = claim(fd);
+    if (refusal == SerialRefusal::none && !set_raw(fd)) refusal = SerialRefusal::setup_failed;
+    if (refusal == SerialRefusal::none && !register_line_fd(fd)) {
+        refusal = SerialRefusal::open_here;
+    }
+    if (refusal != SerialRefusal::none) {
         close(fd);
         return nullptr;
     }
@@ -150,19 +151,19 @@ SerialDevice::~SerialDevice() {
     close(fd_);
 }
 
-int SerialDevice::set_line_option(int option, int value) {
+SerialStatus SerialDevice::set_line_option(int option, int value) {
     termios wanted;
-    if (tcgetattr(fd_, &wanted) != 0) return serial_failure;
+    if (tcgetattr(fd_, &wanted) != 0) return SerialStatus::failure;
     tcflag_t mask = 0;
-    if (!apply_option(wanted, option, value, mask)) return serial_failure;
+    if (!apply_option(wanted, option, value, mask)) return SerialStatus::failure;
     termios taken;
     if (tcsetattr(fd_, TCSANOW, &wanted) != 0 || tcgetattr(fd_, &taken) != 0) {
-        return serial_failure;
+        return SerialStatus::failure;
     }
     bool same = (taken.c_cflag & mask) == (wanted.c_cflag & mask) &&
                 cfgetospeed(&taken) == cfgetospeed(&wanted) &&
                 cfgetispeed(&taken) == cfgetispeed(&wanted);
-    return same ? serial_done : serial_failure;
+    return same ? SerialStatus::done : SerialStatus::failure;
 }
 
 size_t SerialDevice::read_some(uint8_t* data, size_t size) {

@@ -16,20 +16,21 @@ namespace peltra {
 
 class SerialDevice : public SerialLine {
   public:
-    // Opens and sets up the device and asks its driver for low latency. Refused (null,
-    // status set to a SerialRefusal) when the file is missing, cannot be opened (permission
-    // apart), is not a terminal, is the terminal the program runs in, is the system console
-    // while refuse_console is set, is open already in this process, or is locked by
-    // another process (an exclusive flock, which this line then holds).
-    static std::unique_ptr<SerialDevice> open(const char* path, int& status,
-                                              bool refuse_console = false);
+    // Opens and sets up the device and asks its driver for low latency; refusal is none
+    // then. Refused (null, refusal set) when the file is missing, cannot be opened
+    // (permission apart), is not a terminal, is the terminal the program runs in, is the
+    // system console while refuse_console is set, is open already in this process, or is
+    // locked by another process (an exclusive flock, which this line then holds).
+    [[nodiscard]] static std::unique_ptr<SerialDevice> open(const char* path,
+                                                            SerialRefusal& refusal,
+                                                            bool refuse_console = false);
     ~SerialDevice() override;
     SerialDevice(const SerialDevice&) = delete;
     SerialDevice& operator=(const SerialDevice&) = delete;
 
     // Applies the option with TCSANOW (input already waiting is kept) and reads the
     // setting back: refused when the device did not take it.
-    int set_line_option(int option, int value) override;
+    [[nodiscard]] SerialStatus set_line_option(int option, int value) override;
     // A device that has gone away (hang-up, end of file, EIO, ENXIO) reads as silent,
     // refuses every byte and reports gone().
     size_t read_some(uint8_t* data, size_t size) override;

@@ -5,36 +5,36 @@ namespace peltra {
 namespace {
 
 struct Reason {
-    int status;
+    SerialRefusal refusal;
     const char* text;
 };
 
 // Permission is what most users of a serial port meet first: on Linux the device files
 // belong to the dialout group, and a user outside it may not open them.
 constexpr Reason reasons[] = {
-    {serial_no_such_device, "missing"},
-    {serial_not_a_terminal, "not a terminal device"},
-    {serial_permission_denied, "permission denied (dialout group)"},
-    {serial_in_use, "in use by another program"},
-    {serial_open_here, "already open in PELTRA"},
-    {serial_system_console, "the system console"},
-    {serial_own_terminal, "the terminal PELTRA runs in"},
-    {serial_setup_failed, "cannot be set up as a serial line"},
-    {serial_connection_refused, "connection refused"},
-    {serial_no_such_host, "no such host"},
-    {serial_lookup_failed, "name lookup failed"},
-    {serial_no_answer, "no answer"},
-    {serial_unreachable, "network unreachable"},
+    {SerialRefusal::no_such_device, "missing"},
+    {SerialRefusal::not_a_terminal, "not a terminal device"},
+    {SerialRefusal::permission_denied, "permission denied (dialout group)"},
+    {SerialRefusal::in_use, "in use by another program"},
+    {SerialRefusal::open_here, "already open in PELTRA"},
+    {SerialRefusal::system_console, "the system console"},
+    {SerialRefusal::own_terminal, "the terminal PELTRA runs in"},
+    {SerialRefusal::setup_failed, "cannot be set up as a serial line"},
+    {SerialRefusal::connection_refused, "connection refused"},
+    {SerialRefusal::no_such_host, "no such host"},
+    {SerialRefusal::lookup_failed, "name lookup failed"},
+    {SerialRefusal::no_answer, "no answer"},
+    {SerialRefusal::unreachable, "network unreachable"},
     // ser2net closes a second connection to a port at once.
-    {serial_in_use_remote, "in use by another connection"},
-    {serial_bad_port_name, "not a port name"},
+    {SerialRefusal::in_use_remote, "in use by another connection"},
+    {SerialRefusal::bad_port_name, "not a port name"},
 };
 
 }  // namespace
 
-const char* serial_refusal_reason(int status) {
+const char* serial_refusal_reason(SerialRefusal refusal) {
     for (const Reason& reason : reasons) {
-        if (reason.status == status) return reason.text;
+        if (reason.refusal == refusal) return reason.text;
     }
     return "cannot be opened";
 }
