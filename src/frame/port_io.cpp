@@ -15,7 +15,8 @@ uint8_t* obtain_serial_buffer() {
 }
 
 int open_and_configure_port(int port) {
-    int status = open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+    int status =
+        open_port(port, receive_queue_size, transmit_queue_size, 0, 0, program.serial_buffer);
     if (status != 0) return status;
     set_line_option(port, 1, 6);
     set_line_option(port, 2, 0);
@@ -26,7 +27,7 @@ int open_and_configure_port(int port) {
 }
 
 int send_byte(uint8_t byte) {
-    send_port_byte(active_port, byte);
+    send_port_byte(program.active_port, byte);
     return 0;
 }
 
@@ -34,19 +35,19 @@ int16_t poll_port() {
     uint8_t byte;
     int left;
     uint16_t events;
-    int status = take_port_byte(active_port, byte, left, events);
+    int status = take_port_byte(program.active_port, byte, left, events);
     note_port_presence();
     if (status != serial_done) return 0;
-    if (!screen_echo_off) write_window_char(byte, capture_on ? 15 : -1, -1);
+    if (!program.screen_echo_off) write_window_char(byte, program.capture_on ? 15 : -1, -1);
     return static_cast<int8_t>(byte);
 }
 
 bool send_typed_byte(uint8_t byte, bool (*take_received)()) {
-    while (send_port_byte(active_port, byte) == serial_transmit_full) {
-        wait_port_room(active_port);
+    while (send_port_byte(program.active_port, byte) == serial_transmit_full) {
+        wait_port_room(program.active_port);
         int count = 0;
         uint16_t events;
-        port_status(active_port, count, events);
+        port_status(program.active_port, count, events);
         for (; count > 0; --count) {
             if (!take_received()) return false;
         }

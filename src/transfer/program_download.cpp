@@ -42,7 +42,7 @@ class TypedAnswers {
     bool take_waiting(size_t keep) {
         int waiting = 0;
         uint16_t events;
-        port_status(active_port, waiting, events);
+        port_status(program.active_port, waiting, events);
         for (; waiting > 0; --waiting)
             take(poll_port());
         while (due_.size() > keep) {
@@ -199,15 +199,15 @@ bool ProgramSender::refused(int16_t first) {
 TransferEnd send_button_program(ProgramDownload& download) {
     ProgramSender sender(download);
     FileCheck seen_before;  // the file was checked before its first byte went out
-    read_button_program(current_file, sender, seen_before);
+    read_button_program(program.current_file.get(), sender, seen_before);
     return sender.finish();
 }
 
 std::string button_program_problem() {
     ProgramSummary summary;
     FileCheck check;
-    survey_button_program(current_file, summary, check);
-    if (file_read_failed(current_file)) return "Can't Read";
+    survey_button_program(program.current_file.get(), summary, check);
+    if (file_read_failed(program.current_file.get())) return "Can't Read";
     const Diagnostic* error = check.first_error();
     if (error == nullptr) return "";
     if (error->text == no_clause_text) return "Not a Button Program -";

@@ -89,16 +89,12 @@ size_t ScriptedDevice::take_output(uint64_t now_us, std::vector<uint8_t>& out) {
 
 FakeHost::FakeHost() {
     install_host(this);
-    close_all_ports();
-    reset_screen();
-    reset_windows();
-    reset_keyboard();
-    reset_program_state();
+    reset_program();
 }
 
+// The lines the ports hold speak to this host: they go with it.
 FakeHost::~FakeHost() {
-    close_all_ports();
-    reset_windows();
+    reset_program();
     install_host(nullptr);
 }
 
