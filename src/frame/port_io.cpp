@@ -42,7 +42,7 @@ int16_t poll_port() {
     return static_cast<int8_t>(byte);
 }
 
-bool send_typed_byte(uint8_t byte, bool (*take_received)()) {
+bool send_typed_byte(uint8_t byte, const std::function<bool()>& take_received) {
     while (send_port_byte(program.active_port, byte) == serial_transmit_full) {
         wait_port_room(program.active_port);
         int count = 0;

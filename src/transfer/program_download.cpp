@@ -60,21 +60,9 @@ class TypedAnswers {
     std::deque<uint8_t> due_;
 };
 
-// send_typed_byte hands the bytes received while it waits for the line to this.
-TypedAnswers* typed_receiver = nullptr;
-
-bool take_typed_answer() {
-    int16_t reply = poll_port();
-    if (reply != 0 && typed_receiver != nullptr) typed_receiver->take(reply);
-    return true;
-}
-
 class ProgramSender : public ProgramHandler {
   public:
-    explicit ProgramSender(ProgramDownload& download) : download_(download) {
-        typed_receiver = &typed_;
-    }
-    ~ProgramSender() override { typed_receiver = nullptr; }
+    explicit ProgramSender(ProgramDownload& download) : download_(download) {}
 
     bool take(const ProgramStep& step) override {
         if (!send(step)) return false;
@@ -102,6 +90,12 @@ class ProgramSender : public ProgramHandler {
     bool content(uint8_t byte);
     bool answered_with(uint8_t expected, int16_t limit);
     bool refused(int16_t first);
+    // send_typed_byte hands the bytes received while it waits for the line to this.
+    bool take_typed_answer() {
+        int16_t reply = poll_port();
+        if (reply != 0) typed_.take(reply);
+        return true;
+    }
     bool timed_out() {
         end_ = TransferEnd::timed_out;
         return false;
@@ -121,7 +115,7 @@ bool ProgramSender::send(const ProgramStep& step) {
             return true;
         case ProgramEvent::typed:
             if (!typed_.take_waiting(typed_in_flight - 1)) return timed_out();
-            send_typed_byte(step.byte, take_typed_answer);
+            send_typed_byte(step.byte, [this] { return take_typed_answer(); });
             typed_.sent(step.byte);
             return true;
         case ProgramEvent::button_begin:

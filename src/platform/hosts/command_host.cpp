@@ -30,6 +30,11 @@ void on_signal(int signal_number) {
 
 }  // namespace
 
+void forget_command_signals() {
+    first_signal = 0;
+    signal_count = 0;
+}
+
 void CommandHost::start() {
     struct sigaction action {};
     sigfillset(&action.sa_mask);

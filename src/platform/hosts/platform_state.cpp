@@ -2,6 +2,7 @@
 
 #include "platform/files/directory_search.h"
 #include "platform/files/text_file.h"
+#include "platform/hosts/command_host.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
@@ -19,6 +20,7 @@ void reset_platform() {
     set_serial_port_path(2, "");
     close_all_text_files();
     end_file_search();
+    forget_command_signals();
 }
 
 }  // namespace peltra
