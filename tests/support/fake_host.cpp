@@ -8,7 +8,6 @@
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
 #include "platform/serial/serial.h"
-#include "platform/screen/windows.h"
 
 namespace peltra::testing {
 
