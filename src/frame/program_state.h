@@ -1,7 +1,8 @@
-// Everything the program keeps from one call to the next, in one place: so that a test can
-// begin from a fresh program, and one reset (reset_program) puts every piece of it back as
-// it is at program start, the platform's own (screen, windows, keys, ports, file search)
-// included. A piece added here is covered by the reset without another line to remember.
+// The program's state: everything it keeps from one call to the next, in one place, so
+// that a test can begin from a fresh program. One reset (reset_program) puts all of it back
+// as at program start, and the platform's pieces with it (the screen, the windows, the
+// keys, the ports, the open files, the file search); a member added here is covered by the
+// reset without another line to remember.
 #pragma once
 
 #include <cstddef>
