@@ -44,8 +44,8 @@ int run_command(const peltra::CommandLine& line) {
     peltra::ProgressLine progress([](const std::string& text) { std::fputs(text.c_str(), stderr); },
                                   peltra::is_terminal(2),
                                   [] { return peltra::terminal_columns(2); });
-    host.set_tick([&progress](uint64_t now_us) { peltra::keep_progress(progress, now_us); });
     peltra::CommandSession session{[&host] { return host.signal_received(); }, progress};
+    host.set_tick([&session](uint64_t now_us) { peltra::keep_progress(session, now_us); });
     int status = peltra::run_transfer_command(line, session);
     if (host.signal_received() != 0) peltra::end_by_signal(host.signal_received());
     return status;

@@ -11,8 +11,8 @@ namespace peltra {
 bool open_command_port(const std::string& port, std::string& path, std::string& error) {
     if (!port.empty()) set_serial_port_path(1, port.c_str());
     path = serial_port_path(1);
-    serial_buffer = obtain_serial_buffer();
-    active_port = 1;
+    program.serial_buffer = obtain_serial_buffer();
+    program.active_port = 1;
     SerialRefusal refusal = refusal_of(open_and_configure_port(1));
     if (refusal == SerialRefusal::none) return true;
     std::string hint = serial_refusal_hint(refusal);

@@ -32,7 +32,7 @@ bool eeprom_file_checked(const std::string& file, ImageSummary& summary, HexImag
         if (image != nullptr) take_record(record, *image);
     });
     print_diagnostics(file, check);
-    if (file_read_failed(current_file)) {
+    if (file_read_failed(program.current_file.get())) {
         status = say_failure(exit_usage, file + ": read error; nothing sent");
         return false;
     }

@@ -31,8 +31,8 @@ ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
     take_rest_of_answer();
     if (!greet_device()) return ReadBack::no_answer;
     std::string dump;
-    current_file = open_memory_text_file(dump);
-    set_file_buffer(current_file, file_buffer, file_buffer_size);
+    program.current_file.reset(open_memory_text_file(dump));
+    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
     DumpProgress progress;
     progress.enough_bytes = image.highest + 1;
     TransferEnd end = upload_dump(progress);

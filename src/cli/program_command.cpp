@@ -45,8 +45,8 @@ void print_summary(const std::string& file, const ProgramSummary& summary) {
 
 // A file that cannot be read whole cannot be checked, nor sent whole.
 bool surveyed(const std::string& file, ProgramSummary& summary, FileCheck& check, int& status) {
-    survey_button_program(current_file, summary, check);
-    if (!file_read_failed(current_file)) return true;
+    survey_button_program(program.current_file.get(), summary, check);
+    if (!file_read_failed(program.current_file.get())) return true;
     status = say_failure(exit_usage, file + ": read error; nothing sent");
     return false;
 }

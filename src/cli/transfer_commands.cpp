@@ -15,8 +15,8 @@
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
 #include "platform/base/host.h"
-#include "platform/serial/serial.h"
 #include "platform/files/text_file.h"
+#include "platform/serial/serial.h"
 #include "transfer/button_choice.h"
 #include "transfer/button_listing.h"
 #include "transfer/eeprom_dump.h"
@@ -27,12 +27,6 @@
 namespace peltra {
 
 namespace {
-
-// The bytes the transfer's file has given or taken, as last seen while it was open.
-uint64_t file_bytes = 0;
-// When set, what the progress and the outcome count in place of the file's bytes: the data
-// bytes an EEPROM image has loaded (its file holds more, and not all of it is sent).
-const uint64_t* counted_bytes = nullptr;
 
 uint64_t now_us() {
     return host().monotonic_us();
@@ -60,13 +54,13 @@ const char* signal_name(int signal_number) {
 }
 
 void begin_progress(Run& run, const std::string& what, uint64_t total) {
-    file_bytes = 0;
+    run.session.file_bytes = 0;
     run.session.progress.begin(what, total, now_us());
 }
 
 void finish_progress(Run& run) {
-    keep_progress(run.session.progress, now_us());
-    run.session.progress.finish(file_bytes, now_us());
+    keep_progress(run.session, now_us());
+    run.session.progress.finish(run.session.file_bytes, now_us());
 }
 
 // The outcome of a transfer that did not end as it should: a time-out, or a signal that
@@ -74,18 +68,18 @@ void finish_progress(Run& run) {
 // to say.
 int say_broken_off(Run& run, const std::string& what, const std::string& after = "") {
     if (run.signal() != 0) {
-        return say_failure(exit_device_failed, what + " interrupted by " +
-                                                   signal_name(run.signal()) + " after " +
-                                                   std::to_string(file_bytes) + " bytes" + after);
+        return say_failure(exit_device_failed,
+                           what + " interrupted by " + signal_name(run.signal()) + " after " +
+                               std::to_string(run.session.file_bytes) + " bytes" + after);
     }
-    return say_failure(exit_device_failed, "time-out: the device on " + run.port +
-                                               " stopped answering after " +
-                                               std::to_string(file_bytes) + " bytes" + after);
+    return say_failure(exit_device_failed,
+                       "time-out: the device on " + run.port + " stopped answering after " +
+                           std::to_string(run.session.file_bytes) + " bytes" + after);
 }
 
 bool open_source(Run& run, int& status) {
-    current_file = open_text_file(run.file(), OpenMode::read);
-    if (current_file == nullptr) {
+    program.current_file.reset(open_text_file(run.file(), OpenMode::read));
+    if (program.current_file == nullptr) {
         EntryKind kind = text_file_kind(run.file());
         const char* reason = kind == EntryKind::absent  ? "no such file"
                              : kind == EntryKind::other ? "not a regular file"
@@ -93,8 +87,8 @@ bool open_source(Run& run, int& status) {
         status = say_failure(exit_usage, run.line.file + ": " + reason);
         return false;
     }
-    set_file_buffer(current_file, file_buffer, file_buffer_size);
-    std::snprintf(selected_file_name, sizeof selected_file_name, "%s", run.file());
+    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
+    std::snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s", run.file());
     return true;
 }
 
@@ -118,13 +112,13 @@ bool destination_allowed(Run& run, int& status) {
 
 bool open_destination(Run& run, int& status) {
     // As the menu's Overwrite: an old file stays until the new one is complete.
-    current_file = open_text_file(run.file(), OpenMode::replace);
-    if (current_file == nullptr) {
+    program.current_file.reset(open_text_file(run.file(), OpenMode::replace));
+    if (program.current_file == nullptr) {
         status = say_failure(exit_usage, run.line.file + ": cannot be written");
         return false;
     }
-    set_file_buffer(current_file, file_buffer, file_buffer_size);
-    std::snprintf(selected_file_name, sizeof selected_file_name, "%s", run.file());
+    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
+    std::snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s", run.file());
     return true;
 }
 
@@ -135,7 +129,7 @@ bool reach_device(Run& run, int& status) {
         status = say_failure(exit_device_failed, error);
         return false;
     }
-    full_screen = false;
+    program.full_screen = false;
     if (greet_device() && run.signal() == 0) return true;
     status = run.signal() != 0
                  ? say_broken_off(run, "the greeting")
@@ -145,7 +139,7 @@ bool reach_device(Run& run, int& status) {
 
 // Closes the source; false, with the outcome said, when it could not be read to its end.
 bool source_fully_read(Run& run, int& status) {
-    bool failed = current_file != nullptr && file_read_failed(current_file);
+    bool failed = program.current_file != nullptr && file_read_failed(program.current_file.get());
     close_current_file();
     if (failed) status = say_failure(exit_usage, run.line.file + ": read error; not fully sent");
     return !failed;
@@ -202,7 +196,7 @@ int verify_program_download(Run& run, const ProgramDownload& download, const std
 }
 
 int download_program(Run& run) {
-    begin_progress(run, "sending " + run.line.file, file_length(current_file));
+    begin_progress(run, "sending " + run.line.file, file_length(program.current_file.get()));
     ProgramDownload download;
     TransferEnd end = send_button_program(download);
     finish_progress(run);
@@ -255,11 +249,11 @@ int say_not_loaded(Run& run, const EepromDownload& download, TransferEnd end) {
 int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image) {
     EepromDownload download;
     download.bytes_expected = summary.data_bytes;
-    counted_bytes = &download.bytes_loaded;
+    run.session.counted_bytes = &download.bytes_loaded;
     begin_progress(run, "sending " + run.line.file, download.bytes_expected);
     TransferEnd end = send_load_command() ? send_eeprom_file(download) : TransferEnd::timed_out;
     finish_progress(run);
-    counted_bytes = nullptr;
+    run.session.counted_bytes = nullptr;
     if (end == TransferEnd::refused || (end == TransferEnd::complete && !download.whole)) {
         return say_not_loaded(run, download, end);
     }
@@ -339,15 +333,15 @@ int upload_buttons(Run& run) {
     begin_progress(run, "receiving " + run.line.file, 0);
     UploadEnd upload{TransferEnd::timed_out, true};
     upload.end = upload_listing(selected_button, entry, &upload.fell_silent);
-    capture_on = false;
-    keep_progress(run.session.progress, now_us());
+    program.capture_on = false;
+    keep_progress(run.session, now_us());
     bool part;
     if (upload.end == TransferEnd::complete) upload.written = close_upload_file();
     if (upload.end == TransferEnd::aborted) upload.written = close_unfinished_upload_file(part);
     std::string what = entry[0] == '\0' ? "all buttons" : "button " + run.line.button;
-    return upload_outcome(
-        run, upload,
-        "upload-buttons: saved " + what + " (" + std::to_string(file_bytes) + " bytes)");
+    return upload_outcome(run, upload,
+                          "upload-buttons: saved " + what + " (" +
+                              std::to_string(run.session.file_bytes) + " bytes)");
 }
 
 int upload_eeprom(Run& run) {
@@ -409,13 +403,13 @@ int run_transfer_command(const CommandLine& line, CommandSession& session) {
     return status;
 }
 
-void keep_progress(ProgressLine& progress, uint64_t now_us) {
-    if (counted_bytes != nullptr) {
-        file_bytes = *counted_bytes;
-    } else if (current_file != nullptr) {
-        file_bytes = static_cast<uint64_t>(tell_file(current_file));
+void keep_progress(CommandSession& session, uint64_t now_us) {
+    if (session.counted_bytes != nullptr) {
+        session.file_bytes = *session.counted_bytes;
+    } else if (program.current_file != nullptr) {
+        session.file_bytes = static_cast<uint64_t>(tell_file(program.current_file.get()));
     }
-    progress.update(file_bytes, now_us);
+    session.progress.update(session.file_bytes, now_us);
 }
 
 }  // namespace peltra

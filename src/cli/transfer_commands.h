@@ -3,6 +3,7 @@
 // stdout (done) or on stderr starting "peltra: " (not done).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "cli/command_line.h"
@@ -10,12 +11,17 @@
 
 namespace peltra {
 
-// What a command takes from the program around it.
+// What a command takes from the program around it, and what it counts while it runs.
 struct CommandSession {
     // The first terminating signal that arrived, or 0. It has reached the transfer as F10.
     std::function<int()> signal_received;
     // The progress line, drawn while the transfer runs (see keep_progress).
     ProgressLine& progress;
+    // The bytes the transfer's file has given or taken, as last seen while it was open.
+    uint64_t file_bytes = 0;
+    // When set, what the progress and the outcome count in place of the file's bytes: the
+    // data bytes an EEPROM image has loaded (its file holds more, and not all of it is sent).
+    const uint64_t* counted_bytes = nullptr;
 };
 
 // Runs the command of line (a transfer) to its end: the exit status, 0, 1 or 2. After a
@@ -23,7 +29,8 @@ struct CommandSession {
 // caller then ends by the signal.
 int run_transfer_command(const CommandLine& line, CommandSession& session);
 
-// Brings the progress line up to the bytes the transfer's file has given or taken so far.
-void keep_progress(ProgressLine& progress, uint64_t now_us);
+// Brings the session's count and its progress line up to the bytes the transfer's file has
+// given or taken so far.
+void keep_progress(CommandSession& session, uint64_t now_us);
 
 }  // namespace peltra

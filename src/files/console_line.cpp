@@ -4,8 +4,9 @@
 #include <string>
 
 #include "frame/frame.h"
-#include "platform/screen/console.h"
+#include "frame/program_state.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 
 namespace peltra {
@@ -13,9 +14,6 @@ namespace peltra {
 namespace {
 
 constexpr uint16_t backspace = 8, enter = 13, escape = 27;
-
-// The last line entered, which F3 recalls.
-std::string previous_line;
 
 // The line as typed so far, echoed from (row, column) on, wrapping at the screen's edge.
 struct EchoedLine {
@@ -52,8 +50,8 @@ struct EchoedLine {
 void edit(EchoedLine& line, bool ordinary, uint16_t code) {
     if (!ordinary) {
         if (code != scan::f3) return;
-        for (size_t i = line.text.size(); i < previous_line.size(); ++i) {
-            if (line.text.size() < line.limit) line.add(previous_line[i]);
+        for (size_t i = line.text.size(); i < program.previous_line.size(); ++i) {
+            if (line.text.size() < line.limit) line.add(program.previous_line[i]);
         }
     } else if (code == backspace) {
         line.erase_last();
@@ -78,7 +76,7 @@ int read_console_line(const char* prompt, char* buffer, int limit) {
         if (ordinary && code == enter) break;
         edit(line, ordinary, code);
     }
-    if (!line.text.empty()) previous_line = line.text;
+    if (!line.text.empty()) program.previous_line = line.text;
     if (limit > 0) std::memcpy(buffer, line.text.c_str(), line.text.size() + 1);
     return static_cast<int>(line.text.size());
 }

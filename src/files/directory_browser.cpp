@@ -6,11 +6,11 @@
 #include "frame/default_directory.h"
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
 #include "platform/base/cp437.h"
 #include "platform/files/directory_search.h"
 #include "platform/files/dos_names.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 
@@ -46,7 +46,7 @@ bool read_answer(const char* prompt, char* buffer, int size) {
 std::string ask_file_spec() {
     blank_cells(20, 0, 80);
     std::string directory = default_directory_string();
-    std::string extension = default_extension;
+    std::string extension = program.default_extension;
     show_spec(directory + "*." + extension, "");
     blank_cells(24, 0, 80);
     write_fitted(8, 5, "Enter New Directory Path or <Return> to use \"", directory, "\"");
@@ -130,7 +130,8 @@ void directory_browser(bool list_default) {
     int display_kind = get_video_state(mode, columns, page);
     show_window(browser_window, WindowPlace{display_kind, page, 7, 1}, WindowBorder{});
     clear_browser_window();
-    std::string file_spec = list_default ? std::string("*.") + default_extension : ask_file_spec();
+    std::string file_spec =
+        list_default ? std::string("*.") + program.default_extension : ask_file_spec();
     show_spec(file_spec, "  ");
     list_files(file_spec);
     destroy_window(browser_window);

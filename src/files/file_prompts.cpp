@@ -11,10 +11,10 @@
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
 #include "platform/base/cp437.h"
 #include "platform/files/dos_names.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 
 namespace peltra {
@@ -32,7 +32,7 @@ void draw_prompt_lines() {
     write_at(24, 1, "<F1> - Directory");
     write_at(24, 65, "<F10> to EXIT");
     write_fitted(17, 1, "Default Directory: ", default_directory_string(), "");
-    write_at(18, 2, "Default File Ext: \".%s\"", default_extension);
+    write_at(18, 2, "Default File Ext: \".%s\"", program.default_extension);
     write_at(20, 5, "Enter File Name :  ");
     show_underline_cursor();
 }
@@ -51,9 +51,9 @@ uint16_t waiting_scan_code() {
 // blanked, not just this row's end.
 int read_typed_name() {
     blank_cells(24, 0, 80);
-    int length = read_console_line("", selected_file_name, name_limit);
+    int length = read_console_line("", program.selected_file_name, name_limit);
     blank_cells(20, 23, std::max(57, length + 1));
-    return drop_surrounding_blanks(selected_file_name);
+    return drop_surrounding_blanks(program.selected_file_name);
 }
 
 // A name whose last part is empty or starts with its dot (sub/ completed to sub/.CVC) has
@@ -66,9 +66,9 @@ bool names_a_file(const char* name) {
 
 // Appends "." and default_extension to a name with no dot anywhere.
 bool complete_name() {
-    if (strchr(selected_file_name, '.') != nullptr) return false;
-    strcat(selected_file_name, ".");
-    strcat(selected_file_name, default_extension);
+    if (strchr(program.selected_file_name, '.') != nullptr) return false;
+    strcat(program.selected_file_name, ".");
+    strcat(program.selected_file_name, program.default_extension);
     return true;
 }
 
@@ -86,22 +86,17 @@ bool command_key_leaves() {
     return false;
 }
 
-TextFile* opened(TextFile* file) {
-    current_file = file;
-    return file;
-}
-
 // The path of the file selected_file_name names, resolved the DOS way; selected_file_name
 // then holds that name as found (in the screen's code page, as typed names are).
 std::string resolve_selected_name() {
-    std::string path = resolve_dos_name(selected_file_name, NameKind::file);
-    std::snprintf(selected_file_name, sizeof selected_file_name, "%s",
+    std::string path = resolve_dos_name(program.selected_file_name, NameKind::file);
+    std::snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s",
                   cp437_from_utf8(path).c_str());
     return path;
 }
 
 TextFile* open_source() {
-    if (!names_a_file(selected_file_name)) return nullptr;
+    if (!names_a_file(program.selected_file_name)) return nullptr;
     return open_text_file(resolve_selected_name().c_str(), OpenMode::read);
 }
 
@@ -114,7 +109,7 @@ TextFile* open_typed_source() {
 // The question about an existing destination at path; the file opened as answered, or null
 // with reselect true when the user wants another name.
 TextFile* ask_about_existing(const std::string& path, bool& reselect) {
-    write_fitted(22, 8, "\"", selected_file_name, "\"  Already Exists  ");
+    write_fitted(22, 8, "\"", program.selected_file_name, "\"  Already Exists  ");
     write_at(23, 10, "Append, Overwrite, or Reselect (A,O,R) ? : ");
     uint16_t code;
     bool ordinary = wait_key_polling(code) == 1;
@@ -137,7 +132,7 @@ TextFile* ask_about_existing(const std::string& path, bool& reselect) {
 // directory) sets refused; reselect is set when the user wants another name.
 TextFile* open_typed_destination(bool& refused, bool& reselect) {
     complete_name();
-    bool named = names_a_file(selected_file_name);
+    bool named = names_a_file(program.selected_file_name);
     std::string path = resolve_selected_name();
     EntryKind kind = named ? text_file_kind(path.c_str()) : EntryKind::other;
     refused = kind == EntryKind::other;
@@ -148,51 +143,52 @@ TextFile* open_typed_destination(bool& refused, bool& reselect) {
 
 }  // namespace
 
-TextFile* source_file_prompt(SourceCheck check) {
+bool source_file_prompt(SourceCheck check) {
     for (;;) {
-        current_file = nullptr;
+        program.current_file.reset();
         draw_prompt_lines();
         uint16_t scan_code = waiting_scan_code();
         blank_cells(22, 0, 80);
         if (scan_code < scan::f1) {
-            if (read_typed_name() == 0) return nullptr;
-            TextFile* file = open_typed_source();
-            if (file == nullptr) {
-                write_fitted(22, 8, "Can't find  \"", selected_file_name, "\"  -  Try Again");
+            if (read_typed_name() == 0) return false;
+            program.current_file.reset(open_typed_source());
+            if (program.current_file == nullptr) {
+                write_fitted(22, 8, "Can't find  \"", program.selected_file_name,
+                             "\"  -  Try Again");
                 continue;
             }
-            current_file = file;
             std::string problem = check == nullptr ? "" : check();
-            if (problem.empty()) return opened(file);
-            close_text_file(file);
-            current_file = nullptr;
-            write_fitted(22, 8, (problem + "  \"").c_str(), selected_file_name, "\"  -  Try Again");
+            if (problem.empty()) return true;
+            close_text_file(program.current_file.release());
+            write_fitted(22, 8, (problem + "  \"").c_str(), program.selected_file_name,
+                         "\"  -  Try Again");
         } else if (command_key_leaves()) {
-            return nullptr;
+            return false;
         }
     }
 }
 
 // A refused name is named on row 22, after the blanking of the question rows, until the
 // next key.
-TextFile* destination_file_prompt() {
+bool destination_file_prompt() {
     bool refused = false;
     for (;;) {
-        current_file = nullptr;
+        program.current_file.reset();
         draw_prompt_lines();
         blank_cells(22, 0, 80);
         blank_cells(23, 0, 80);
-        if (refused) write_fitted(22, 8, "Can't Use  \"", selected_file_name, "\"  -  Try Again");
+        if (refused)
+            write_fitted(22, 8, "Can't Use  \"", program.selected_file_name, "\"  -  Try Again");
         uint16_t scan_code = waiting_scan_code();
         blank_cells(22, 0, 80);
         refused = false;
         if (scan_code < scan::f1) {
-            if (read_typed_name() == 0) return nullptr;
+            if (read_typed_name() == 0) return false;
             bool reselect = false;
-            TextFile* file = open_typed_destination(refused, reselect);
-            if (!reselect) return opened(file);
+            program.current_file.reset(open_typed_destination(refused, reselect));
+            if (!reselect) return program.current_file != nullptr;
         } else if (command_key_leaves()) {
-            return nullptr;
+            return false;
         }
     }
 }

@@ -18,18 +18,18 @@ namespace peltra {
 // as "Bad Record in Line 3 of" gives: Bad Record in Line 3 of  "NAME"  -  Try Again.
 using SourceCheck = std::string (*)();
 
-// An existing file opened for reading, or null when the user left with F10 or an empty
-// line. A name without a dot is tried as typed, then with "." and default_extension; a
-// name that opens in neither form is reported and asked for again. The result is left in
-// current_file too, and the name as opened in selected_file_name. A file that check
-// refuses is closed and reported, and another name is asked for.
-TextFile* source_file_prompt(SourceCheck check = nullptr);
+// An existing file opened for reading into current_file: false, with none open, when the
+// user left with F10 or an empty line. A name without a dot is tried as typed, then with
+// "." and default_extension; a name that opens in neither form is reported and asked for
+// again. The name as opened is left in selected_file_name. A file that check refuses is
+// closed and reported, and another name is asked for.
+bool source_file_prompt(SourceCheck check = nullptr);
 
-// A file opened for writing (created or emptied) or appending, or null when the user left
-// with F10 or an empty line, or when the open failed. A name without a dot always gets
-// "." and default_extension. An existing file is only touched after the user's answer:
-// A appends, O overwrites, anything else asks for another name. The result is left in
-// current_file too, and the name as opened in selected_file_name.
-TextFile* destination_file_prompt();
+// A file opened for writing (created or emptied) or appending into current_file: false,
+// with none open, when the user left with F10 or an empty line, or when the open failed.
+// A name without a dot always gets "." and default_extension. An existing file is only
+// touched after the user's answer: A appends, O overwrites, anything else asks for another
+// name. The name as opened is left in selected_file_name.
+bool destination_file_prompt();
 
 }  // namespace peltra

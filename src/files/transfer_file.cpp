@@ -10,12 +10,12 @@
 namespace peltra {
 
 bool choose_transfer_file(const char* extension, FileDirection direction, SourceCheck check) {
-    snprintf(default_extension, sizeof default_extension, "%s", extension);
+    snprintf(program.default_extension, sizeof program.default_extension, "%s", extension);
     directory_browser(true);
-    current_file =
+    bool chosen =
         direction == FileDirection::source ? source_file_prompt(check) : destination_file_prompt();
-    if (current_file == nullptr) return false;
-    set_file_buffer(current_file, file_buffer, file_buffer_size);
+    if (!chosen) return false;
+    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
     return true;
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/screen/console.h"
 #include "platform/files/current_directory.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 
 namespace peltra {

@@ -26,24 +26,21 @@ constexpr const char* makers_notice = "Corvane serial utility for Linux";
 constexpr int notice_column = 40;
 constexpr int title_bar_columns = 79;
 
-// Whether the title bar shows that the active port's device is away.
-bool away_notice_shown = false;
-
 // Replaces the maker's notice with one naming the port and its path while the active
 // port's device is away, and puts the maker's notice back when it returns; the rest of
 // the bar and the cursor stay as they are.
 void draw_title_notice(bool away) {
-    away_notice_shown = away;
+    program.away_notice_shown = away;
     int row, column;
     get_cursor(row, column);
     blank_cells(title_bar_row, notice_column, title_bar_columns - notice_column);
     if (away) {
-        const char* path = serial_port_path(active_port);
+        const char* path = serial_port_path(program.active_port);
         NetworkAddress address;
         std::string error;
         bool network = parse_network_address(path, address, error);
-        std::string notice =
-            "COM" + std::to_string(active_port) + (network ? " disconnected: " : " unplugged: ");
+        std::string notice = "COM" + std::to_string(program.active_port) +
+                             (network ? " disconnected: " : " unplugged: ");
         size_t room = static_cast<size_t>(title_bar_columns - notice_column) - notice.size();
         notice += fitted_text(network ? address.endpoint.c_str() : path, room);
         write_at(title_bar_row, notice_column, "%s", notice.c_str());
@@ -78,27 +75,28 @@ void draw_title_bar() {
     clear_screen();
     hide_cursor();
     set_cursor(0, 0);
-    if (active_port == 1) {
+    if (program.active_port == 1) {
         paint_chars(15, 1, ' ', 79);
     } else {
         paint_chars(0, 2, ' ', 79);
     }
     set_cursor(0, 1);
     console_print("   PELTRA   V1.02");
-    console_printf("      Port: COM%d", active_port);
+    console_printf("      Port: COM%d", program.active_port);
     console_printf("      %s", makers_notice);
-    away_notice_shown = false;
-    if (port_away(active_port)) draw_title_notice(true);
+    program.away_notice_shown = false;
+    if (port_away(program.active_port)) draw_title_notice(true);
 }
 
 void note_port_presence() {
-    if (port_away(active_port) != away_notice_shown) draw_title_notice(!away_notice_shown);
+    if (port_away(program.active_port) != program.away_notice_shown)
+        draw_title_notice(!program.away_notice_shown);
 }
 
 int create_port_window(int port) {
     Window* window = create_window(port_window_rows, port_window_columns, normal_attribute);
     if (window == nullptr) return 1;
-    current_port_window = window;
+    program.current_port_window = window;
     show_window(window, port_window_place(), port_window_border);
     hide_port_window(port);
     return 0;
@@ -106,18 +104,18 @@ int create_port_window(int port) {
 
 void show_port_window() {
     draw_title_bar();
-    current_port_window = port_window_slot[active_port == 1 ? 0 : 1];
-    if (redisplay_window(current_port_window) == nullptr) {
-        show_window(current_port_window, port_window_place(), port_window_border);
+    program.current_port_window = program.port_window_slot[program.active_port == 1 ? 0 : 1];
+    if (redisplay_window(program.current_port_window) == nullptr) {
+        show_window(program.current_port_window, port_window_place(), port_window_border);
     }
-    activate_window(current_port_window);
-    select_window(current_port_window);
+    activate_window(program.current_port_window);
+    select_window(program.current_port_window);
 }
 
 void hide_port_window(int port) {
-    Window* window = hide_window(current_port_window);
-    if (window == nullptr) window = current_port_window;
-    port_window_slot[port == 1 ? 0 : 1] = window;
+    Window* window = hide_window(program.current_port_window);
+    if (window == nullptr) window = program.current_port_window;
+    program.port_window_slot[port == 1 ? 0 : 1] = window;
 }
 
 void draw_key_hints() {
@@ -126,7 +124,7 @@ void draw_key_hints() {
     write_at(24, 40, "<F5> - Turn Capture ON ");
     write_at(24, 65, "<F10> to EXIT");
     hide_cursor();
-    activate_window(current_port_window);
+    activate_window(program.current_port_window);
 }
 
 int read_key(uint16_t& code) {

@@ -24,7 +24,7 @@ uint8_t* obtain_serial_buffer() {
 
 SerialStatus open_and_configure_port(int port) {
     SerialStatus status =
-        open_port(port, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
+        open_port(port, receive_queue_size, transmit_queue_size, 0, 0, program.serial_buffer);
     if (status != SerialStatus::done) return status;
     // A refused option is not reported: the port is used with whatever settings it then has.
     for (const auto& [option, value] : line_settings)
@@ -34,7 +34,7 @@ SerialStatus open_and_configure_port(int port) {
 
 int send_byte(uint8_t byte) {
     // A byte the full transmit queue refuses is lost: the paced exchanges miss its answer.
-    (void)send_port_byte(active_port, byte);
+    (void)send_port_byte(program.active_port, byte);
     return 0;
 }
 
@@ -42,16 +42,16 @@ int16_t poll_port() {
     uint8_t byte;
     int left;
     uint16_t events;
-    SerialStatus status = take_port_byte(active_port, byte, left, events);
+    SerialStatus status = take_port_byte(program.active_port, byte, left, events);
     note_port_presence();
     if (status != SerialStatus::done) return 0;
-    if (!screen_echo_off) write_window_char(byte, capture_on ? 15 : -1, -1);
+    if (!program.screen_echo_off) write_window_char(byte, program.capture_on ? 15 : -1, -1);
     return static_cast<int8_t>(byte);
 }
 
-bool send_typed_byte(uint8_t byte, bool (*take_received)()) {
-    while (send_port_byte(active_port, byte) == SerialStatus::transmit_full) {
-        wait_port_room(active_port);
+bool send_typed_byte(uint8_t byte, const std::function<bool()>& take_received) {
+    while (send_port_byte(program.active_port, byte) == SerialStatus::transmit_full) {
+        wait_port_room(program.active_port);
         for (int count = bytes_waiting(); count > 0; --count) {
             if (!take_received()) return false;
         }
@@ -63,7 +63,7 @@ int bytes_waiting() {
     int count = 0;
     uint16_t events;
     // Only a port that is not open gives a failure, and the count then stays 0.
-    (void)port_status(active_port, count, events);
+    (void)port_status(program.active_port, count, events);
     return count;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/base/serial_status.h"
 
@@ -35,6 +36,6 @@ int16_t poll_port();
 // take_received (which takes it with poll_port), so a paste goes out whole and in order
 // while the device's output keeps flowing. False, the byte unsent, when take_received
 // returned false.
-bool send_typed_byte(uint8_t byte, bool (*take_received)());
+bool send_typed_byte(uint8_t byte, const std::function<bool()>& take_received);
 
 }  // namespace peltra

@@ -7,11 +7,11 @@
 #include "help/help_pager.h"
 #include "help/help_text.h"
 #include "link/transfer_frame.h"
-#include "platform/screen/console.h"
 #include "platform/files/data_files.h"
-#include "platform/keys/keyboard.h"
-#include "platform/screen/screen.h"
 #include "platform/files/text_file.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 
 namespace peltra {
 
@@ -152,12 +152,12 @@ bool take_topic_code(int code_width, char topic_code[3]) {
 // The index and the selection prompt, then the pager, until F10 at the prompt.
 void browse_help_file(int code_width) {
     for (;;) {
-        show_index(current_file);
+        show_index(program.current_file.get());
         int shown;
         do {
             char topic_code[3] = {};
             if (!take_topic_code(code_width, topic_code)) return;
-            shown = help_pager(current_file, topic_code, code_width);
+            shown = help_pager(program.current_file.get(), topic_code, code_width);
         } while (shown == 0);
     }
 }
@@ -182,12 +182,12 @@ void help_menu() {
         if (chosen < 0) return;
     }
     // The probe closed the file again; it may be gone by now.
-    current_file = open_text_file(found[chosen].c_str(), OpenMode::read);
-    if (current_file == nullptr) {
+    program.current_file.reset(open_text_file(found[chosen].c_str(), OpenMode::read));
+    if (program.current_file == nullptr) {
         error_beep();
         return;
     }
-    set_file_buffer(current_file, file_buffer, file_buffer_size);
+    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
     browse_help_file(subjects[chosen].code_width);
     close_current_file();
 }

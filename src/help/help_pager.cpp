@@ -4,8 +4,8 @@
 
 #include "frame/frame.h"
 #include "help/help_text.h"
-#include "platform/screen/console.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 
 namespace peltra {

@@ -48,7 +48,7 @@ bool take_refusal(int16_t first, std::string& said) {
 void show_refusal(const Refusal& refusal) {
     blank_cells(23, 0, screen_columns);
     std::string before = "Corvane Refused Line " + std::to_string(refusal.line) + " of \"";
-    write_fitted(23, 1, before.c_str(), selected_file_name, "\"");
+    write_fitted(23, 1, before.c_str(), program.selected_file_name, "\"");
 }
 
 }  // namespace peltra

@@ -48,21 +48,21 @@ bool f10_taken() {
 void handle_time_out() {
     bool kept_beside;
     close_unfinished_current_file(kept_beside);
-    if (!full_screen) return;
+    if (!program.full_screen) return;
     blank_cells(23, 0, 80);
     blank_cells(24, 0, 80);
     write_at(23, 0, "Response Timeout - Operation Cancelled");
-    if (kept_beside) write_fitted(23, 38, "  -  Part Kept in \"", selected_file_name, "\"");
+    if (kept_beside) write_fitted(23, 38, "  -  Part Kept in \"", program.selected_file_name, "\"");
     write_at(24, 18, "Press Any Key to Return to the OPTIONS Menu");
     hide_cursor();
     wait_key_and_drop_it();
-    hide_port_window(active_port);
+    hide_port_window(program.active_port);
 }
 
 }  // namespace
 
 bool greet_device() {
-    screen_echo_off = true;
+    program.screen_echo_off = true;
     send_byte(cr);
     send_byte(esc);
     send_byte(cr);
@@ -70,7 +70,7 @@ bool greet_device() {
     int line_feeds = 0;
     while (!limit_passed(start, wake_limit_seconds)) {
         if (poll_port() == lf && ++line_feeds == wake_line_feeds) {
-            screen_echo_off = false;
+            program.screen_echo_off = false;
             return true;
         }
     }
@@ -80,10 +80,10 @@ bool greet_device() {
 // The answers that come while the message waits for its key are taken without echo.
 bool wake_device() {
     if (greet_device()) return true;
-    write_at(10, 18, "No Response Received from Corvane on COM%i", active_port);
+    write_at(10, 18, "No Response Received from Corvane on COM%i", program.active_port);
     write_at(12, 18, "Press any Key to Return to the OPTIONS Menu");
     wait_key_and_drop_it();
-    screen_echo_off = false;
+    program.screen_echo_off = false;
     return false;
 }
 
@@ -135,7 +135,7 @@ bool stop_sequence(unsigned pause_count) {
     for (;;) {
         send_byte(space);
         // Only a port that is not open refuses, and it holds nothing to discard.
-        (void)flush_port_input(active_port);
+        (void)flush_port_input(program.active_port);
         counting_pause(pause_count);
         if (bytes_waiting() == 0) return true;
         if (limit_passed(start, stop_sequence_limit_seconds)) return false;
@@ -146,10 +146,10 @@ void show_file_path() {
     int row, column;
     get_cursor(row, column);
     // A name that starts with '/' is a full path already, as one with a drive was on DOS.
-    std::string path = selected_file_name[0] == '/' ? "" : default_directory_string();
+    std::string path = program.selected_file_name[0] == '/' ? "" : default_directory_string();
     // The directory is the system's UTF-8 and the typed name the screen's CP437: the name
     // joins the directory as the file system knows it, so the whole shows in one encoding.
-    write_fitted(row, column, "", path + linux_name(selected_file_name), "");
+    write_fitted(row, column, "", path + linux_name(program.selected_file_name), "");
 }
 
 }  // namespace peltra

@@ -9,10 +9,10 @@
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
-#include "platform/screen/console.h"
-#include "platform/keys/keyboard.h"
-#include "platform/screen/screen.h"
 #include "platform/files/text_file.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 
 namespace peltra {
@@ -23,13 +23,10 @@ constexpr int title_row = 2;
 constexpr int title_colour = 15;
 constexpr int title_background = 0;
 
-// The whole name, which a long path would not fit selected_file_name with.
-std::string last_kept_file;
-
 bool name_kept_file(const std::string& kept) {
-    last_kept_file = kept;
+    program.last_kept_file = kept;
     if (kept.empty()) return false;
-    snprintf(selected_file_name, sizeof selected_file_name, "%s", kept.c_str());
+    snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s", kept.c_str());
     return true;
 }
 
@@ -60,31 +57,30 @@ void write_window_bytes(const char* bytes) {
 }
 
 bool report_read_error() {
-    if (current_file == nullptr || !file_read_failed(current_file)) return false;
+    if (program.current_file == nullptr || !file_read_failed(program.current_file.get()))
+        return false;
     blank_cells(23, 0, screen_columns);
-    write_fitted(23, 1, "Read Error - \"", selected_file_name, "\" Not Fully Sent");
+    write_fitted(23, 1, "Read Error - \"", program.selected_file_name, "\" Not Fully Sent");
     return true;
 }
 
 const std::string& kept_file_name() {
-    return last_kept_file;
+    return program.last_kept_file;
 }
 
 int close_current_file() {
-    if (current_file == nullptr) return 0;
+    if (program.current_file == nullptr) return 0;
     std::string kept;
-    int status = close_text_file(current_file, &kept);
-    current_file = nullptr;
+    int status = close_text_file(program.current_file.release(), &kept);
     name_kept_file(kept);
     return status;
 }
 
 int close_unfinished_current_file(bool& kept_beside) {
     kept_beside = false;
-    if (current_file == nullptr) return 0;
+    if (program.current_file == nullptr) return 0;
     std::string kept;
-    int status = close_unfinished_text_file(current_file, &kept);
-    current_file = nullptr;
+    int status = close_unfinished_text_file(program.current_file.release(), &kept);
     kept_beside = name_kept_file(kept);
     return status;
 }

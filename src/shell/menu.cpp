@@ -18,7 +18,7 @@ constexpr int menu_column = 17;
 
 void draw_menu() {
     draw_title_bar();
-    screen_echo_off = false;
+    program.screen_echo_off = false;
     set_cursor(5, 35);
     paint_chars(15, 0, ' ', 7);
     console_print("OPTIONS");
@@ -27,10 +27,10 @@ void draw_menu() {
     write_at(9, menu_column, "3)  DownLoad an EEPROM Dump File to the Corvane");
     write_at(10, menu_column, "4)  UpLoad Corvane Button Contents to a Text File");
     write_at(11, menu_column, "5)  UpLoad Corvane EEPROM Contents to a File");
-    if (port_switch_allowed) {
+    if (program.port_switch_allowed) {
         write_at(12, menu_column,
-                 active_port == 1 ? "6)  Change I/O Port From COM1 to COM2"
-                                  : "6)  Change I/O Port From COM2 to COM1");
+                 program.active_port == 1 ? "6)  Change I/O Port From COM1 to COM2"
+                                          : "6)  Change I/O Port From COM2 to COM1");
     }
     write_at(14, menu_column, "0)  Exit to DOS");
     show_underline_cursor();
@@ -38,21 +38,21 @@ void draw_menu() {
 
 void print_prompt() {
     write_at(17, 25, "Response : (1,2,3,4,5");
-    console_print(port_switch_allowed ? ",6 or 0) : " : " or 0) : ");
+    console_print(program.port_switch_allowed ? ",6 or 0) : " : " or 0) : ");
 }
 
 // The new port opens while the old one is still open, on the same serial_buffer: nothing
 // reads the old port between the two steps and its close discards what it had waiting,
 // so the block is never used by both ports at once.
 void switch_port() {
-    int16_t old_port = active_port;
-    active_port = static_cast<int16_t>(old_port == 1 ? 2 : 1);
-    if (open_and_configure_port(active_port) == SerialStatus::done) {
+    int16_t old_port = program.active_port;
+    program.active_port = static_cast<int16_t>(old_port == 1 ? 2 : 1);
+    if (open_and_configure_port(program.active_port) == SerialStatus::done) {
         (void)close_port(old_port);  // the old port is open: its close cannot fail
-        select_window(port_window_slot[active_port - 1]);
+        select_window(program.port_window_slot[program.active_port - 1]);
     } else {
         error_beep();
-        active_port = old_port;
+        program.active_port = old_port;
     }
 }
 
@@ -61,7 +61,7 @@ void switch_port() {
 int run_menu_option(int16_t option) {
     switch (option) {
         case 0:
-            menu_running = false;
+            program.menu_running = false;
             return 1;
         case 1:
             show_port_window();
@@ -80,7 +80,7 @@ int run_menu_option(int16_t option) {
             upload_eeprom();
             return 1;
         case 6:
-            if (port_switch_allowed) {
+            if (program.port_switch_allowed) {
                 switch_port();
             } else {
                 error_beep();
@@ -93,7 +93,7 @@ int run_menu_option(int16_t option) {
 }
 
 void menu_loop() {
-    while (menu_running) {
+    while (program.menu_running) {
         draw_menu();
         int handled;
         do {

@@ -27,26 +27,27 @@ constexpr int message_column = 20;
 constexpr int hint_row = 11;
 
 // What the last try to open each port gave, for the no-port screen.
-std::array<SerialStatus, 2> open_statuses{};
+using OpenStatuses = std::array<SerialStatus, 2>;
 
-void probe_com2() {
-    open_statuses[1] = open_port(2, receive_queue_size, transmit_queue_size, 0, 0, serial_buffer);
-    if (open_statuses[1] != SerialStatus::done) port_switch_allowed = false;
+void probe_com2(OpenStatuses& open_statuses) {
+    open_statuses[1] =
+        open_port(2, receive_queue_size, transmit_queue_size, 0, 0, program.serial_buffer);
+    if (open_statuses[1] != SerialStatus::done) program.port_switch_allowed = false;
     (void)close_port(2);  // whatever the open gave: a port it refused is not open
 }
 
 // Opens COM1, or else COM2, and creates the windows; false when neither port opens.
-bool open_a_port() {
-    active_port = 1;
+bool open_a_port(OpenStatuses& open_statuses) {
+    program.active_port = 1;
     open_statuses[0] = open_and_configure_port(1);
     if (open_statuses[0] == SerialStatus::done) {
-        if (port_switch_allowed) create_port_window(2);
+        if (program.port_switch_allowed) create_port_window(2);
         create_port_window(1);
-        select_window(port_window_slot[0]);
+        select_window(program.port_window_slot[0]);
         return true;
     }
-    port_switch_allowed = false;
-    active_port = 2;
+    program.port_switch_allowed = false;
+    program.active_port = 2;
     open_statuses[1] = open_and_configure_port(2);
     if (open_statuses[1] == SerialStatus::done) {
         create_port_window(2);
@@ -62,7 +63,7 @@ void end_screen() {
 
 // One line under the message for each port: its path and why it could not be used. A long
 // path moves the line left, then is shortened at its front.
-void show_refusal(int port) {
+void show_refusal(const OpenStatuses& open_statuses, int port) {
     char head[] = "COM1  ";
     head[3] = static_cast<char>('0' + port);
     const char* path = serial_port_path(port);
@@ -86,20 +87,20 @@ void show_hint(int row, std::string hint) {
 }
 
 // Below the reasons, where to look: one line for each different hint the two give.
-void show_hints() {
+void show_hints(const OpenStatuses& open_statuses) {
     std::string com1 = serial_refusal_hint(refusal_of(open_statuses[0]));
     std::string com2 = serial_refusal_hint(refusal_of(open_statuses[1]));
     show_hint(hint_row, com1);
     if (com2 != com1) show_hint(hint_row + 1, com2);
 }
 
-void no_port_exit() {
-    active_port = 0;
+void no_port_exit(const OpenStatuses& open_statuses) {
+    program.active_port = 0;
     draw_title_bar();
     write_at(message_row, message_column, "No COM Port Found, Press any Key to EXIT");
-    show_refusal(1);
-    show_refusal(2);
-    show_hints();
+    show_refusal(open_statuses, 1);
+    show_refusal(open_statuses, 2);
+    show_hints(open_statuses);
     uint16_t code;
     read_key(code);
     end_screen();
@@ -110,16 +111,17 @@ void no_port_exit() {
 
 bool run_peltra() {
     clear_screen();
-    default_extension[0] = '\0';
-    serial_buffer = obtain_serial_buffer();
-    probe_com2();
-    if (!open_a_port()) {
-        no_port_exit();
+    program.default_extension[0] = '\0';
+    program.serial_buffer = obtain_serial_buffer();
+    OpenStatuses open_statuses{};
+    probe_com2(open_statuses);
+    if (!open_a_port(open_statuses)) {
+        no_port_exit(open_statuses);
         return false;
     }
     menu_loop();
     end_screen();
-    (void)close_port(active_port);  // the active port is open: its close cannot fail
+    (void)close_port(program.active_port);  // the active port is open: its close cannot fail
     show_underline_cursor();
     return true;
 }

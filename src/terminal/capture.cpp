@@ -7,10 +7,10 @@
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
-#include "platform/screen/console.h"
-#include "platform/keys/keyboard.h"
-#include "platform/screen/screen.h"
 #include "platform/files/text_file.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 
 namespace peltra {
@@ -26,7 +26,8 @@ constexpr int hint_column = 40;
 // when it did not reach the file.
 bool store_next_byte() {
     int16_t byte = poll_port();
-    return byte == 0 || byte == '\r' || write_char(current_file, static_cast<uint8_t>(byte)) == 0;
+    return byte == 0 || byte == '\r' ||
+           write_char(program.current_file.get(), static_cast<uint8_t>(byte)) == 0;
 }
 
 enum class CaptureGoes { on, ended, failed };
@@ -62,7 +63,8 @@ int capture_received_bytes() {
 // Stays on row 23 after the capture, until the screen is next redrawn, so the user sees
 // that the file holds less than the window showed.
 void report_capture_failure() {
-    write_fitted(status_row, 1, "Write Error - Capture to \"", selected_file_name, "\" Stopped");
+    write_fitted(status_row, 1, "Write Error - Capture to \"", program.selected_file_name,
+                 "\" Stopped");
 }
 
 void show_capture_status() {
@@ -70,13 +72,13 @@ void show_capture_status() {
     show_file_path();
     write_at(hint_row, hint_column, "<F5> - Turn Capture OFF");
     hide_cursor();
-    activate_window(current_port_window);
+    activate_window(program.current_port_window);
 }
 
 }  // namespace
 
 void capture_to_file() {
-    hide_port_window(active_port);
+    hide_port_window(program.active_port);
     blank_cells(hint_row, hint_column, 23);
     show_transfer_title(29, 30, "Capture Data to a File");
     if (!choose_transfer_file("CVC", FileDirection::destination)) {
@@ -86,13 +88,13 @@ void capture_to_file() {
     }
     show_port_window();
     show_capture_status();
-    capture_on = true;
+    program.capture_on = true;
     int failed = capture_received_bytes();
     if (close_current_file() != 0) failed = 1;
     blank_cells(status_row, 0, screen_columns);
     if (failed) report_capture_failure();
     draw_key_hints();
-    capture_on = false;
+    program.capture_on = false;
 }
 
 }  // namespace peltra

@@ -30,7 +30,7 @@ void terminal_mode() {
         } else if (code == scan::f5) {
             capture_to_file();
         } else if (code == scan::f1) {
-            hide_port_window(active_port);
+            hide_port_window(program.active_port);
             help_menu();
             show_port_window();
             draw_key_hints();
@@ -38,7 +38,7 @@ void terminal_mode() {
             error_beep();
         }
     }
-    hide_port_window(active_port);
+    hide_port_window(program.active_port);
 }
 
 }  // namespace peltra

@@ -45,7 +45,7 @@ bool parse_button_number(const char* entry, int16_t button_count, int16_t& selec
 }
 
 bool request_button_count(int16_t& button_count) {
-    screen_echo_off = true;
+    program.screen_echo_off = true;
     send_byte(esc);
     send_byte('N');
     if (!await_reply('N', count_limit)) return false;

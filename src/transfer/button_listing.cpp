@@ -58,8 +58,8 @@ TransferEnd stop_on_abort(TransferEnd end, bool* fell_silent) {
 // After the 'k' the file keeps the device's CR bytes up to the LF.
 TransferEnd upload_listing(int16_t selected_button, const char* entry, bool* fell_silent) {
     if (!request_listing(selected_button, entry)) return TransferEnd::timed_out;
-    capture_on = true;
-    screen_echo_off = false;
+    program.capture_on = true;
+    program.screen_echo_off = false;
     TransferEnd end = receive_listing(store_reply);
     if (end == TransferEnd::complete && !store_until_line_feed(line_end_limit, true)) {
         end = TransferEnd::timed_out;

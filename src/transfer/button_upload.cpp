@@ -21,7 +21,7 @@ void show_title() {
 }
 
 void finish_listing() {
-    capture_on = false;
+    program.capture_on = false;
     show_upload_result(close_upload_file(), "UpLoad Complete");
     enter_terminal_after_transfer(false);
 }
@@ -30,7 +30,7 @@ void finish_listing() {
 // come before.
 void abort_listing(bool fell_silent) {
     blank_cells(24, 0, screen_columns);
-    capture_on = false;
+    program.capture_on = false;
     bool part_kept;
     bool written = close_unfinished_upload_file(part_kept);
     std::string message = "Text Upload Aborted by User";
@@ -66,7 +66,7 @@ void upload_buttons() {
             break;
         case TransferEnd::timed_out:
         case TransferEnd::refused:  // an upload sends nothing the device could refuse
-            capture_on = false;
+            program.capture_on = false;
             break;
     }
 }

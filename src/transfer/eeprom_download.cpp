@@ -35,7 +35,8 @@ void show_closing(const EepromDownload& download, TransferEnd end) {
         show_refusal(download.refusal);
     } else if (!download.whole) {
         if (!report_read_error())
-            write_fitted(23, 1, "File Changed - \"", selected_file_name, "\" Not Fully Sent");
+            write_fitted(23, 1, "File Changed - \"", program.selected_file_name,
+                         "\" Not Fully Sent");
     } else {
         write_at(23, 1, "DownLoad Complete");
         write_at(23, 20, "-  %" PRIu64 "  Bytes Loaded", download.bytes_loaded);

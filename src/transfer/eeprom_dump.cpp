@@ -30,7 +30,7 @@ void take_line_char(DumpProgress& progress, int16_t reply) {
 
 // ESC 'E', CR, the four header lines, then the space that starts the records.
 bool request_dump() {
-    screen_echo_off = true;
+    program.screen_echo_off = true;
     send_byte(esc);
     send_byte('E');
     if (wait_reply(reply_limit) == 0) return false;
@@ -42,7 +42,7 @@ bool request_dump() {
         if (reply == lf) ++line_feeds;
     }
     send_byte(' ');
-    capture_on = true;
+    program.capture_on = true;
     return true;
 }
 
@@ -76,7 +76,7 @@ enum class RecordStart { data, end_record, timed_out };
 // length field starting with '0' marks the end record.
 RecordStart start_record(DumpProgress& progress) {
     progress.record_chars = 0;
-    screen_echo_off = false;
+    program.screen_echo_off = false;
     write_window_char(':', 15, -1);
     int16_t length_start = dump_reply(progress);
     if (length_start == 0) return RecordStart::timed_out;
@@ -90,7 +90,7 @@ void count_record_char(DumpProgress& progress) {
     if (progress.record_chars == shown_record_chars) return;
     if (++progress.record_chars < shown_record_chars) return;
     write_window_bytes("\r\n");
-    screen_echo_off = true;
+    program.screen_echo_off = true;
 }
 
 bool enough(const DumpProgress& progress) {
@@ -134,7 +134,7 @@ TransferEnd upload_dump(DumpProgress& progress) {
     switch (end) {
         case TransferEnd::complete:
             store_reply(end_of_file_mark);
-            capture_on = false;
+            program.capture_on = false;
             progress.written = progress.bad_records == 0
                                    ? close_upload_file()
                                    : close_unfinished_upload_file(progress.part_kept);
@@ -143,12 +143,12 @@ TransferEnd upload_dump(DumpProgress& progress) {
             // The file is closed at once with what it had received; then spaces until the
             // device falls silent.
             progress.written = close_unfinished_upload_file(progress.part_kept);
-            capture_on = false;
+            program.capture_on = false;
             progress.fell_silent = stop_sequence(stop_pause);
             break;
         case TransferEnd::timed_out:
         case TransferEnd::refused:  // an upload sends nothing the device could refuse
-            capture_on = false;
+            program.capture_on = false;
             break;
     }
     return end;

@@ -10,9 +10,9 @@
 #include "link/control_bytes.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
+#include "platform/files/text_file.h"
 #include "platform/screen/console.h"
 #include "platform/screen/screen.h"
-#include "platform/files/text_file.h"
 #include "transfer/file_characters.h"
 
 namespace peltra {
@@ -22,7 +22,7 @@ namespace {
 constexpr int16_t load_limit = 3, byte_limit = 2, abort_limit = 30;
 
 int current_file_character() {
-    return read_char(current_file);
+    return read_char(program.current_file.get());
 }
 
 // How a character's exchange went: nothing when its echo came and the load goes on.
@@ -111,14 +111,14 @@ ImageSummary check_image_file(FileCheck& check,
         if (each_record) each_record(record);
     }
     reader.read_to_end();
-    rewind_file(current_file);
+    rewind_file(program.current_file.get());
     return reader.summary();
 }
 
 std::string image_refusal_words() {
     FileCheck check;
     ImageSummary summary = check_image_file(check);
-    if (file_read_failed(current_file)) return "Read Error in";
+    if (file_read_failed(program.current_file.get())) return "Read Error in";
     std::string line = std::to_string(summary.first_error_line);
     switch (summary.first_error) {
         case ImageError::none:
@@ -135,13 +135,13 @@ std::string image_refusal_words() {
 
 // The device's handshake answers are not shown.
 bool send_load_command() {
-    screen_echo_off = true;
+    program.screen_echo_off = true;
     send_byte(esc);
     send_byte('I');
     if (wait_reply(load_limit) == 0) return false;
     send_byte(cr);
     if (!await_reply(lf, load_limit) || !await_reply(lf, load_limit)) return false;
-    screen_echo_off = false;
+    program.screen_echo_off = false;
     return true;
 }
 

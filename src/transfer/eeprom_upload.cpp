@@ -58,7 +58,7 @@ void abort_dump(const DumpProgress& progress) {
     if (!progress.fell_silent) message += still_sending_note;
     show_upload_result(progress.written, message.c_str(), progress.part_kept);
     write_window_bytes("\r\n\n");
-    screen_echo_off = false;
+    program.screen_echo_off = false;
     hand_over_to_terminal();
 }
 

@@ -14,7 +14,7 @@ constexpr int end_of_file = -1;
 class FileCharacters {
   public:
     // The next character (0..255), or end_of_file.
-    int next() { return read_char(current_file); }
+    int next() { return read_char(program.current_file.get()); }
 };
 
 }  // namespace peltra

@@ -56,21 +56,9 @@ class TypedAnswers {
     std::deque<uint8_t> due_;
 };
 
-// send_typed_byte hands the bytes received while it waits for the line to this.
-TypedAnswers* typed_receiver = nullptr;
-
-bool take_typed_answer() {
-    int16_t reply = poll_port();
-    if (reply != 0 && typed_receiver != nullptr) typed_receiver->take(reply);
-    return true;
-}
-
 class ProgramSender : public ProgramHandler {
   public:
-    explicit ProgramSender(ProgramDownload& download) : download_(download) {
-        typed_receiver = &typed_;
-    }
-    ~ProgramSender() override { typed_receiver = nullptr; }
+    explicit ProgramSender(ProgramDownload& download) : download_(download) {}
 
     bool take(const ProgramStep& step) override {
         if (!send(step)) return false;
@@ -98,6 +86,12 @@ class ProgramSender : public ProgramHandler {
     bool content(uint8_t byte);
     bool answered_with(uint8_t expected, int16_t limit);
     bool refused(int16_t first);
+    // send_typed_byte hands the bytes received while it waits for the line to this.
+    bool take_typed_answer() {
+        int16_t reply = poll_port();
+        if (reply != 0) typed_.take(reply);
+        return true;
+    }
     bool timed_out() {
         end_ = TransferEnd::timed_out;
         return false;
@@ -117,7 +111,7 @@ bool ProgramSender::send(const ProgramStep& step) {
             return true;
         case ProgramEvent::typed:
             if (!typed_.take_waiting(typed_in_flight - 1)) return timed_out();
-            send_typed_byte(step.byte, take_typed_answer);
+            send_typed_byte(step.byte, [this] { return take_typed_answer(); });
             typed_.sent(step.byte);
             return true;
         case ProgramEvent::button_begin:
@@ -195,15 +189,15 @@ bool ProgramSender::refused(int16_t first) {
 TransferEnd send_button_program(ProgramDownload& download) {
     ProgramSender sender(download);
     FileCheck seen_before;  // the file was checked before its first byte went out
-    read_button_program(current_file, sender, seen_before);
+    read_button_program(program.current_file.get(), sender, seen_before);
     return sender.finish();
 }
 
 std::string button_program_problem() {
     ProgramSummary summary;
     FileCheck check;
-    survey_button_program(current_file, summary, check);
-    if (file_read_failed(current_file)) return "Can't Read";
+    survey_button_program(program.current_file.get(), summary, check);
+    if (file_read_failed(program.current_file.get())) return "Can't Read";
     const Diagnostic* error = check.first_error();
     if (error == nullptr) return "";
     if (error->text == no_clause_text) return "Not a Button Program -";

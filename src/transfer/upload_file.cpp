@@ -4,9 +4,9 @@
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
+#include "platform/files/text_file.h"
 #include "platform/screen/console.h"
 #include "platform/screen/screen.h"
-#include "platform/files/text_file.h"
 #include "platform/screen/windows.h"
 
 namespace peltra {
@@ -18,7 +18,7 @@ constexpr int message_column = 1;
 }  // namespace
 
 void store_reply(int16_t reply) {
-    write_char(current_file, static_cast<uint8_t>(reply));
+    write_char(program.current_file.get(), static_cast<uint8_t>(reply));
 }
 
 bool store_until_line_feed(int16_t limit_seconds, bool keep_cr, std::string* line) {
@@ -36,12 +36,12 @@ bool store_until_line_feed(int16_t limit_seconds, bool keep_cr, std::string* lin
 }
 
 bool close_upload_file() {
-    bool failed = current_file != nullptr && file_write_failed(current_file);
+    bool failed = program.current_file != nullptr && file_write_failed(program.current_file.get());
     return close_current_file() == 0 && !failed;
 }
 
 bool close_unfinished_upload_file(bool& part_kept) {
-    bool failed = current_file != nullptr && file_write_failed(current_file);
+    bool failed = program.current_file != nullptr && file_write_failed(program.current_file.get());
     return close_unfinished_current_file(part_kept) == 0 && !failed;
 }
 
@@ -52,9 +52,9 @@ void show_upload_result(bool written, const char* message, bool part_kept) {
         if (!part_kept) return;
         int row, column;
         get_cursor(row, column);
-        write_fitted(row, column, "  -  Part Kept in \"", selected_file_name, "\"");
+        write_fitted(row, column, "  -  Part Kept in \"", program.selected_file_name, "\"");
     } else {
-        write_fitted(23, message_column, "Write Error - \"", selected_file_name,
+        write_fitted(23, message_column, "Write Error - \"", program.selected_file_name,
                      "\" is Incomplete");
     }
 }

@@ -122,7 +122,7 @@ TEST_F(ConsoleLineTest, NothingIsTakenFromThePortWhileTheLineIsRead) {
     std::vector<uint8_t> queues(serial_buffer_size);
     ASSERT_EQ(open_port(1, receive_queue_size, transmit_queue_size, 4, 0x3F8, queues.data()),
               SerialStatus::done);
-    active_port = 1;
+    program.active_port = 1;
     device.send_at(0, "xyz");
     // The key comes only after several looks at the keyboard, so a reader that polled the
     // port between those looks would take the bytes.

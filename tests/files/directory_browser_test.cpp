@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "support/download_scenario.h"
@@ -36,7 +36,7 @@ struct DirectoryBrowserTest : ::testing::Test {
     TempDirectory directory;
     ScreenNotes noted{host};
 
-    DirectoryBrowserTest() { strcpy(default_extension, "CVX"); }
+    DirectoryBrowserTest() { strcpy(program.default_extension, "CVX"); }
 
     void note_then_press(BiosKey key) { noted.note_then_press(key); }
     // n files NAME001.CVX ... in the working directory.
@@ -169,7 +169,7 @@ TEST_F(DirectoryBrowserTest, TheQuestionsAndReturnAtBoth) {
     EXPECT_EQ(trimmed(row_text(7)), "    HERE.CVX");
     EXPECT_EQ(row_text(8), padded_row("")) << "the questions are gone";
     EXPECT_EQ(row_text(9), padded_row(""));
-    EXPECT_STREQ(default_extension, "CVX");
+    EXPECT_STREQ(program.default_extension, "CVX");
 }
 
 TEST_F(DirectoryBrowserTest, TheExtensionEchoesAfterTheQuestionsDot) {

@@ -38,10 +38,7 @@ struct FilePromptTest : ::testing::Test {
     TempDirectory directory;
     ScreenNotes noted{host};
 
-    FilePromptTest() { strcpy(default_extension, "CVX"); }
-    ~FilePromptTest() override {
-        if (current_file != nullptr) close_text_file(current_file);
-    }
+    FilePromptTest() { strcpy(program.default_extension, "CVX"); }
 
     void note_then_press(BiosKey key) { noted.note_then_press(key); }
     // A row of the last screen noted.
@@ -66,12 +63,12 @@ void write_text(TextFile* file, const std::string& text) {
 
 TEST_F(FilePromptTest, SourceReturnAloneAndF10EndWithNoFile) {
     host.type("\r");
-    EXPECT_EQ(source_file_prompt(), nullptr);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_FALSE(source_file_prompt());
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(testing::row_text(24), std::string(80, ' ')) << "the hints went when typing began";
     host.press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_FALSE(source_file_prompt());
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(host.tones.size(), 0u);
 }
 
@@ -79,7 +76,7 @@ TEST_F(FilePromptTest, SourceDrawsItsRowsAndEchoesTheNameAfterTheQuestion) {
     host.type("DATA.CVX");
     note_then_press(enter);
     note_then_press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_FALSE(source_file_prompt());
     EXPECT_EQ(noted.row(0, 20), "     Enter File Name :  DATA.CVX");
     EXPECT_EQ(noted.row(0, 24), "");
     EXPECT_EQ(noted.row(1, 17), prompt_row17());
@@ -111,13 +108,11 @@ TEST_F(FilePromptTest, SourceOpensTheNameAsTypedElseWithTheDefaultExtension) {
         for (const std::string& name : c.files)
             write_file(name, "from " + name + "\x1A");
         host.type(c.typed + "\r");
-        TextFile* file = source_file_prompt();
+        TextFile* file = source_file_prompt() ? program.current_file.get() : nullptr;
         ASSERT_NE(file, nullptr) << c.typed;
-        EXPECT_EQ(file, current_file);
-        EXPECT_STREQ(selected_file_name, c.opened.c_str());
+        EXPECT_STREQ(program.selected_file_name, c.opened.c_str());
         EXPECT_EQ(contents(file), c.read);
-        close_text_file(file);
-        current_file = nullptr;
+        close_text_file(program.current_file.release());
     }
 }
 
@@ -137,9 +132,9 @@ TEST_F(FilePromptTest, SourceNamesTheLastNameTriedAndAsksAgain) {
         host.type(c.typed);
         host.press(enter);
         note_then_press(f10);
-        EXPECT_EQ(source_file_prompt(), nullptr);
+        EXPECT_FALSE(source_file_prompt());
         EXPECT_EQ(noted_row(22), "        Can't find  \"" + c.named + "\"  -  Try Again");
-        EXPECT_STREQ(selected_file_name, c.named.c_str());
+        EXPECT_STREQ(program.selected_file_name, c.named.c_str());
     }
 }
 
@@ -149,18 +144,18 @@ TEST_F(FilePromptTest, SourceRefusedByItsCheckIsNamedAndAnotherAskedFor) {
     write_file("BAD.CVX", "bad");
     write_file("GOOD.CVX", "good");
     SourceCheck check = [] {
-        return contents(current_file) == "bad" ? std::string("Bad Clause in Line 1 of")
-                                               : std::string();
+        return contents(program.current_file.get()) == "bad"
+                   ? std::string("Bad Clause in Line 1 of")
+                   : std::string();
     };
     host.type("BAD\r");
     note_then_press(ordinary_key('G'));
     host.type("OOD\r");
-    TextFile* file = source_file_prompt(check);
+    TextFile* file = source_file_prompt(check) ? program.current_file.get() : nullptr;
     EXPECT_EQ(noted_row(22), "        Bad Clause in Line 1 of  \"BAD.CVX\"  -  Try Again");
     ASSERT_NE(file, nullptr);
-    EXPECT_STREQ(selected_file_name, "GOOD.CVX");
-    close_text_file(file);
-    current_file = nullptr;
+    EXPECT_STREQ(program.selected_file_name, "GOOD.CVX");
+    close_text_file(program.current_file.release());
 }
 
 // Blanks around a typed name were padding on DOS, never part of the name.
@@ -168,19 +163,18 @@ TEST_F(FilePromptTest, BlanksAroundATypedNameAreDropped) {
     write_file("DEMO.CVX", "demo");
     for (const char* typed : {"DEMO ", "  DEMO", " DEMO.CVX  "}) {
         host.type(std::string(typed) + "\r");
-        TextFile* file = source_file_prompt();
+        TextFile* file = source_file_prompt() ? program.current_file.get() : nullptr;
         ASSERT_NE(file, nullptr) << typed;
-        EXPECT_STREQ(selected_file_name, "DEMO.CVX");
+        EXPECT_STREQ(program.selected_file_name, "DEMO.CVX");
         EXPECT_EQ(contents(file), "demo");
-        close_text_file(file);
-        current_file = nullptr;
+        close_text_file(program.current_file.release());
     }
-    strcpy(default_extension, "CVC");
+    strcpy(program.default_extension, "CVC");
     write_file("CAP.CVC", "old");
     host.type("CAP \r");
     note_then_press(ordinary_key('r'));
     host.type("   \r");  // nothing but blanks: an empty line
-    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_FALSE(destination_file_prompt());
     EXPECT_EQ(noted_row(22), "        \"CAP.CVC\"  Already Exists");
     EXPECT_FALSE(file_exists("CAP .CVC"));
     EXPECT_EQ(host.keys_left(), 0u);
@@ -206,10 +200,10 @@ TEST_F(FilePromptTest, NamesThatCannotBeDataFilesAreRefused) {
                                            {".CVX", ".CVX"}}) {
         host.type(c.typed + "\r");
         note_then_press(f10);
-        EXPECT_EQ(source_file_prompt(), nullptr) << c.typed;
+        EXPECT_FALSE(source_file_prompt()) << c.typed;
         EXPECT_EQ(noted_row(22), "        Can't find  \"" + c.named + "\"  -  Try Again");
     }
-    strcpy(default_extension, "CVC");
+    strcpy(program.default_extension, "CVC");
     for (const Case& c : std::vector<Case>{{"sub/", "sub/.CVC"},
                                            {"PIPE", "PIPE.CVC"},
                                            {"NULL.CVC", "NULL.CVC"},
@@ -217,7 +211,7 @@ TEST_F(FilePromptTest, NamesThatCannotBeDataFilesAreRefused) {
         if (c.typed == "sub") testing::make_directory("sub.CVC");
         host.type(c.typed + "\r");
         note_then_press(f10);
-        EXPECT_EQ(destination_file_prompt(), nullptr) << c.typed;
+        EXPECT_FALSE(destination_file_prompt()) << c.typed;
         EXPECT_EQ(noted_row(22), "        Can't Use  \"" + c.named + "\"  -  Try Again");
         EXPECT_EQ(noted_row(23), "") << "no question";
         EXPECT_EQ(text_at(22, 0, 80), std::string(80, ' ')) << "gone with the next key";
@@ -232,7 +226,7 @@ TEST_F(FilePromptTest, SourceBeepsAtAKeyThatCannotStartAName) {
         host.press(extended_key(code));
     }
     note_then_press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_FALSE(source_file_prompt());
     ASSERT_EQ(host.tones.size(), 6u);
     for (const testing::Tone& tone : host.tones) {
         EXPECT_EQ(tone.frequency_hz, 450);
@@ -248,7 +242,7 @@ TEST_F(FilePromptTest, SourceUnderABrowserListingGoldenScreen) {
     }
     directory_browser(true);
     note_then_press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_FALSE(source_file_prompt());
     std::string expected = golden_screen({
         {5, " Directory File Spec: *.CVX"},
         {7, "    ALPHA.CVX      BETA.CVX       DELTA.CVX      EPSILON.CVX    ETA.CVX"},
@@ -270,13 +264,13 @@ TEST_F(FilePromptTest, SourceF1ListsAnotherDirectoryAndTheDefaultsStay) {
     host.press(f1);
     host.type("sub\rCVE\r");
     note_then_press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
+    EXPECT_FALSE(source_file_prompt());
     EXPECT_EQ(noted_row(5), " Directory File Spec: sub/*.CVE");
     EXPECT_EQ(noted_row(7), "    INSIDE.CVE");
     EXPECT_EQ(noted_row(17), prompt_row17());
     EXPECT_EQ(noted_row(18), "  Default File Ext: \".CVX\"");
     EXPECT_EQ(noted_row(20), "     Enter File Name :");
-    EXPECT_STREQ(default_extension, "CVX");
+    EXPECT_STREQ(program.default_extension, "CVX");
 }
 
 TEST_F(FilePromptTest, ALongWorkingDirectoryIsShortenedAtItsFront) {
@@ -296,8 +290,8 @@ TEST_F(FilePromptTest, ALongTypedNameLeavesNothingBehindOnTheScreen) {
     std::string name(79, 'n');
     host.type(name + "\r");
     note_then_press(f10);
-    EXPECT_EQ(source_file_prompt(), nullptr);
-    EXPECT_EQ(std::string(selected_file_name), name + ".CVX");
+    EXPECT_FALSE(source_file_prompt());
+    EXPECT_EQ(std::string(program.selected_file_name), name + ".CVX");
     EXPECT_EQ(noted_row(20), "     Enter File Name :");
     EXPECT_EQ(noted_row(21), "") << "the echo that ran on into row 21 is gone";
     std::string message = noted_row(22);
@@ -311,23 +305,21 @@ TEST_F(FilePromptTest, ALongTypedNameLeavesNothingBehindOnTheScreen) {
 
 TEST_F(FilePromptTest, DestinationReturnAloneAndF10EndWithNoFile) {
     host.type("\r");
-    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_FALSE(destination_file_prompt());
     host.press(f10);
-    EXPECT_EQ(destination_file_prompt(), nullptr);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_FALSE(destination_file_prompt());
+    EXPECT_EQ(program.current_file, nullptr);
 }
 
 TEST_F(FilePromptTest, DestinationCreatesAMissingFileWithTheDefaultExtension) {
-    strcpy(default_extension, "CVC");
+    strcpy(program.default_extension, "CVC");
     write_file("DATA", "keep me");
     host.type("DATA\r");
-    TextFile* file = destination_file_prompt();
+    TextFile* file = destination_file_prompt() ? program.current_file.get() : nullptr;
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(file, current_file);
-    EXPECT_STREQ(selected_file_name, "DATA.CVC");
+    EXPECT_STREQ(program.selected_file_name, "DATA.CVC");
     write_text(file, "line\n");
-    EXPECT_EQ(close_text_file(file), 0);
-    current_file = nullptr;
+    EXPECT_EQ(close_text_file(program.current_file.release()), 0);
     EXPECT_EQ(read_file("DATA.CVC"), "line\r\n");
     EXPECT_EQ(read_file("DATA"), "keep me");
     EXPECT_FALSE(testing::screen_shows("Already Exists"));
@@ -358,10 +350,10 @@ TEST_F(FilePromptTest, DestinationAnswersAppendOverwriteOrReselect) {
         host.press(enter);
         note_then_press(c.answer);
         note_then_press(f10);
-        TextFile* file = destination_file_prompt();
+        TextFile* file = destination_file_prompt() ? program.current_file.get() : nullptr;
         std::string key = ::testing::PrintToString(c.answer.character) + "/" +
                           ::testing::PrintToString(c.answer.scan_code);
-        EXPECT_STREQ(selected_file_name, "LOG.CVX") << key;  // as found
+        EXPECT_STREQ(program.selected_file_name, "LOG.CVX") << key;  // as found
         EXPECT_EQ(noted.row(0, 22), "        \"LOG.CVX\"  Already Exists") << key;
         if (c.stored == old) {
             EXPECT_EQ(file, nullptr) << key;
@@ -370,10 +362,9 @@ TEST_F(FilePromptTest, DestinationAnswersAppendOverwriteOrReselect) {
         } else {
             ASSERT_NE(file, nullptr) << key;
             write_text(file, "new\n");
-            EXPECT_EQ(close_text_file(file), 0);
-            current_file = nullptr;
+            EXPECT_EQ(close_text_file(program.current_file.release()), 0);
             EXPECT_EQ(host.keys_left(), 1u) << "the prompt ended at the answer";
-            EXPECT_EQ(destination_file_prompt(), nullptr) << "takes the unused F10";
+            EXPECT_FALSE(destination_file_prompt()) << "takes the unused F10";
         }
         EXPECT_EQ(read_file("LOG.CVX"), c.stored) << key;
         EXPECT_TRUE(host.tones.empty()) << "no beep at any answer";
@@ -385,7 +376,7 @@ TEST_F(FilePromptTest, DestinationExistingFileQuestionGoldenScreen) {
     host.type("OLD\r");
     note_then_press(ordinary_key('r'));
     note_then_press(f10);
-    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_FALSE(destination_file_prompt());
     std::string expected = golden_screen({
         {17, prompt_row17()},
         {18, "  Default File Ext: \".CVX\""},
@@ -398,16 +389,16 @@ TEST_F(FilePromptTest, DestinationExistingFileQuestionGoldenScreen) {
 
 TEST_F(FilePromptTest, DestinationGivesNoFileWhenTheOpenFails) {
     host.type("nowhere/new\r");
-    EXPECT_EQ(destination_file_prompt(), nullptr);
-    EXPECT_EQ(current_file, nullptr);
-    EXPECT_STREQ(selected_file_name, "nowhere/new.CVX");
+    EXPECT_FALSE(destination_file_prompt());
+    EXPECT_EQ(program.current_file, nullptr);
+    EXPECT_STREQ(program.selected_file_name, "nowhere/new.CVX");
 }
 
 TEST_F(FilePromptTest, DestinationBeepsAtAKeyThatCannotStartAName) {
     host.press(extended_key(scan::down));
     host.press(extended_key(scan::page_down));
     host.press(f10);
-    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_FALSE(destination_file_prompt());
     EXPECT_EQ(host.tones.size(), 2u);
 }
 
@@ -417,7 +408,7 @@ TEST_F(FilePromptTest, DestinationAsksBeforeTouchingAFileItCannotRead) {
     chmod("SECRET.CVX", 0200);
     host.type("SECRET\rr");
     host.press(f10);
-    EXPECT_EQ(destination_file_prompt(), nullptr);
+    EXPECT_FALSE(destination_file_prompt());
     chmod("SECRET.CVX", 0600);
     EXPECT_EQ(read_file("SECRET.CVX"), "precious");
 }

@@ -98,7 +98,7 @@ struct HelpTest : testing::OpenPortTest {
     void run_help() {
         help_menu();
         EXPECT_EQ(host.keys_left(), 0u);
-        EXPECT_EQ(current_file, nullptr);
+        EXPECT_EQ(program.current_file, nullptr);
     }
     size_t beeps() const { return host.tones.size(); }
 };

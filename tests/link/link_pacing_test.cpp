@@ -86,10 +86,10 @@ class WaitReplyLimit : public PacingTest, public ::testing::WithParamInterface<L
 TEST_P(WaitReplyLimit, SilentDeviceTimesOutAfterMoreThanNMinusOneAtMostNSeconds) {
     const LimitCase c = GetParam();
     std::string path = temporary_path("timeout.txt");
-    current_file = open_text_file(path.c_str(), OpenMode::write);
-    ASSERT_NE(current_file, nullptr);
-    write_char(current_file, 'p');
-    write_char(current_file, '\n');
+    program.current_file.reset(open_text_file(path.c_str(), OpenMode::write));
+    ASSERT_NE(program.current_file, nullptr);
+    write_char(program.current_file.get(), 'p');
+    write_char(program.current_file.get(), '\n');
     // A NUL waiting at the start is taken by the first poll, so the clock is read at once.
     uint64_t start = 40 * second + c.start_in_second_us;
     host.set_time(start);
@@ -102,7 +102,7 @@ TEST_P(WaitReplyLimit, SilentDeviceTimesOutAfterMoreThanNMinusOneAtMostNSeconds)
                                     "Press Any Key to Return to the OPTIONS Menu" +
                                     std::string(19, ' '));
         EXPECT_TRUE(cursor_hidden());
-        EXPECT_TRUE(window_shown(current_port_window));
+        EXPECT_TRUE(window_shown(program.current_port_window));
     });
 
     EXPECT_EQ(wait_reply(c.limit), 0);
@@ -111,9 +111,9 @@ TEST_P(WaitReplyLimit, SilentDeviceTimesOutAfterMoreThanNMinusOneAtMostNSeconds)
     EXPECT_GT(elapsed, c.limit - 1);
     EXPECT_LE(elapsed, c.limit);
     EXPECT_EQ(host.keys_left(), 0u);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(file_contents(path), "p\r\n");  // closed with what was written
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_FALSE(window_shown(program.current_port_window));
     EXPECT_EQ(sent(), "");
     std::remove(path.c_str());
 }
@@ -127,7 +127,7 @@ TEST_F(PacingTest, TimeOutBytesStillShownWhileTheMessageWaits) {
     key_when_shown("late");
     EXPECT_EQ(wait_reply(2), 0);
     EXPECT_EQ(host.keys_left(), 0u);
-    EXPECT_EQ(current_file, nullptr);  // nothing open: nothing to close
+    EXPECT_EQ(program.current_file, nullptr);  // nothing open: nothing to close
 }
 
 TEST_F(PacingTest, ReplyAlreadyWaitingReturnsAtOnce) {
@@ -202,7 +202,7 @@ TEST_F(PacingTest, AwaitReplyTimesOutWhenTheCharacterNeverComes) {
     device.send_at(second, "abc");
     key_when_shown("Response Timeout - Operation Cancelled");
     EXPECT_FALSE(await_reply('k', 3));
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_FALSE(window_shown(program.current_port_window));
 }
 
 // ---- wake_device
@@ -225,7 +225,7 @@ TEST_P(WakeDevice, TwoLineFeedsWithinTwoSeconds) {
     EXPECT_EQ(wake_device(), c.answered);
 
     EXPECT_EQ(sent(), "\r\x1b\r");
-    EXPECT_FALSE(screen_echo_off);
+    EXPECT_FALSE(program.screen_echo_off);
     // The greeting's answers are never shown.
     EXPECT_EQ(text_at(window_top, window_left, 10), std::string(10, ' '));
     if (c.answered) {
@@ -325,7 +325,7 @@ std::string path_shown_at(int row, int column) {
 
 TEST(ShowFilePath, FullPathsAreShownAsTheyAre) {
     FakeHost host;
-    std::snprintf(selected_file_name, selected_file_name_size, "/srv/corvane/BACKUP.CVX");
+    std::snprintf(program.selected_file_name, selected_file_name_size, "/srv/corvane/BACKUP.CVX");
     EXPECT_EQ(path_shown_at(23, 20), "/srv/corvane/BACKUP.CVX");
 }
 
@@ -334,14 +334,14 @@ TEST(ShowFilePath, RelativeNamesFollowTheWorkingDirectoryAndOneSeparator) {
     std::filesystem::path directory =
         std::filesystem::canonical(std::filesystem::temp_directory_path());
     InDirectory in(directory);
-    std::snprintf(selected_file_name, selected_file_name_size, "sub/PROG.CVX");
+    std::snprintf(program.selected_file_name, selected_file_name_size, "sub/PROG.CVX");
     EXPECT_EQ(path_shown_at(23, 20), directory.string() + "/sub/PROG.CVX");
 }
 
 TEST(ShowFilePath, AtTheRootNoSecondSeparator) {
     FakeHost host;
     InDirectory in("/");
-    std::snprintf(selected_file_name, selected_file_name_size, "PROG.CVX");
+    std::snprintf(program.selected_file_name, selected_file_name_size, "PROG.CVX");
     EXPECT_EQ(path_shown_at(23, 20), "/PROG.CVX");
 }
 
@@ -363,7 +363,7 @@ TEST(ShowFilePath, FoldersOutsideAsciiShowAsNamesDo) {
     for (const Case& c : cases) {
         testing::make_directory(c.folder);
         InDirectory in(c.folder);
-        std::snprintf(selected_file_name, selected_file_name_size, "%s", c.typed.c_str());
+        std::snprintf(program.selected_file_name, selected_file_name_size, "%s", c.typed.c_str());
         blank_cells(23, 0, 80);
         EXPECT_EQ(path_shown_at(23, 0), directory.path() + c.shown) << c.what;
     }
@@ -372,7 +372,7 @@ TEST(ShowFilePath, FoldersOutsideAsciiShowAsNamesDo) {
 TEST(ShowFilePath, APathTooLongForTheRowIsShortenedAtItsFront) {
     FakeHost host;
     std::string name = "/" + std::string(70, 'd') + "/END.CVX";
-    std::snprintf(selected_file_name, selected_file_name_size, "%s", name.c_str());
+    std::snprintf(program.selected_file_name, selected_file_name_size, "%s", name.c_str());
     set_cursor(23, 20);
     show_file_path();
     EXPECT_EQ(text_at(23, 20, 60), "..." + name.substr(name.size() - 57));

@@ -7,10 +7,10 @@
 
 #include "frame/frame.h"
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
-#include "platform/keys/keyboard.h"
-#include "platform/screen/screen.h"
 #include "platform/files/text_file.h"
+#include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
+#include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "shell/menu.h"
 #include "support/fake_host.h"
@@ -39,7 +39,7 @@ TEST_F(FrameTest, TitleIsPrintedOverABrightBar) {
 }
 
 TEST_F(FrameTest, StatusLinesNameTheFileAndTheAbortKey) {
-    std::snprintf(selected_file_name, selected_file_name_size, "/data/BUTTONS.CVX");
+    std::snprintf(program.selected_file_name, selected_file_name_size, "/data/BUTTONS.CVX");
     show_transfer_status("UpLoading to : ");
     EXPECT_EQ(row_text(23), " UpLoading to : /data/BUTTONS.CVX" + std::string(47, ' '));
     EXPECT_EQ(text_at(24, 65, 15), "<F10> to ABORT ");
@@ -88,16 +88,16 @@ TEST_F(FrameTest, HandOverToTheTerminalKeepsTheKeyThatEndedTheWait) {
     enter_terminal_after_transfer(true);
     EXPECT_EQ(host.port(1).sent, "G");
     EXPECT_EQ(host.keys_left(), 0u);
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_FALSE(window_shown(program.current_port_window));
 }
 
 TEST_F(FrameTest, ClosingTheCurrentFileForgetsIt) {
     EXPECT_EQ(close_current_file(), 0);  // none open
     std::string path = ::testing::TempDir() + "peltra_frame_close.txt";
-    current_file = open_text_file(path.c_str(), OpenMode::write);
-    ASSERT_NE(current_file, nullptr);
+    program.current_file.reset(open_text_file(path.c_str(), OpenMode::write));
+    ASSERT_NE(program.current_file, nullptr);
     EXPECT_EQ(close_current_file(), 0);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(close_current_file(), 0);
     std::remove(path.c_str());
 }

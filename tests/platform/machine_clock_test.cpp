@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "platform/base/clock.h"
-#include "platform/hosts/command_host.h"
 #include "platform/base/host.h"
+#include "platform/hosts/command_host.h"
 
 namespace peltra {
 namespace {

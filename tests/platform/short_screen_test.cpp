@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "help/help_menu.h"
-#include "platform/screen/console.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "shell/startup.h"

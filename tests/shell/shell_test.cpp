@@ -100,7 +100,7 @@ TEST_F(ShellTest, OnlyCom2) {
         ordinary_key('6'));  // not offered: beeps, menu redrawn unchanged
     host.press(ordinary_key('0'));
     run_peltra();
-    EXPECT_EQ(active_port, 2);
+    EXPECT_EQ(program.active_port, 2);
     ASSERT_EQ(host.tones.size(), 1u);
     EXPECT_EQ(host.tones[0].frequency_hz, 450);
     EXPECT_EQ(host.tones[0].ticks, 9);
@@ -156,7 +156,7 @@ TEST_F(ShellTest, FailedSwitchBeepsAndKeepsTheOldPort) {
         ordinary_key('0'));
     run_peltra();
     EXPECT_EQ(host.tones.size(), 1u);
-    EXPECT_EQ(active_port, 1);
+    EXPECT_EQ(program.active_port, 1);
 }
 
 TEST_F(ShellTest, KeysThatAreNoOptionBeepAndLeaveTheScreen) {

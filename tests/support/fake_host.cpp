@@ -7,7 +7,6 @@
 #include "frame/program_state.h"
 #include "platform/keys/keyboard.h"
 #include "platform/screen/screen.h"
-#include "platform/screen/windows.h"
 #include "platform/serial/serial.h"
 
 namespace peltra::testing {
@@ -89,16 +88,12 @@ size_t ScriptedDevice::take_output(uint64_t now_us, std::vector<uint8_t>& out) {
 
 FakeHost::FakeHost() {
     install_host(this);
-    close_all_ports();
-    reset_screen();
-    reset_windows();
-    reset_keyboard();
-    reset_program_state();
+    reset_program();
 }
 
+// The lines the ports hold speak to this host: they go with it.
 FakeHost::~FakeHost() {
-    close_all_ports();
-    reset_windows();
+    reset_program();
     install_host(nullptr);
 }
 

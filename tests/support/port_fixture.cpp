@@ -7,17 +7,17 @@
 namespace peltra::testing {
 
 bool open_fake_port(FakeHost& host, int port, FarEnd& far_end) {
-    serial_buffer = obtain_serial_buffer();
+    program.serial_buffer = obtain_serial_buffer();
     host.port(port).far_end = &far_end;
-    active_port = static_cast<int16_t>(port);
+    program.active_port = static_cast<int16_t>(port);
     return open_and_configure_port(port) == SerialStatus::done;
 }
 
 bool open_com1(FakeHost& host, FarEnd& far_end) {
     host.port(2).present = false;
-    port_switch_allowed = false;
+    program.port_switch_allowed = false;
     if (!open_fake_port(host, 1, far_end) || create_port_window(1) != 0) return false;
-    select_window(port_window_slot[0]);
+    select_window(program.port_window_slot[0]);
     return true;
 }
 

@@ -32,7 +32,7 @@ struct OpenPortTest : ::testing::Test {
     void SetUp() override { open_port(1); }
     // The port made the active one and opened, device on its line.
     void open_port(int port);
-    const std::string& sent() { return host.port(active_port).sent; }
+    const std::string& sent() { return host.port(program.active_port).sent; }
 };
 
 struct PortWindowTest : OpenPortTest {

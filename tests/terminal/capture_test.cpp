@@ -80,8 +80,8 @@ struct CaptureTest : testing::PortWindowTest {
     void run_terminal() {
         terminal_mode();
         EXPECT_EQ(host.keys_left(), 0u);
-        EXPECT_FALSE(capture_on);
-        EXPECT_EQ(current_file, nullptr);
+        EXPECT_FALSE(program.capture_on);
+        EXPECT_EQ(program.current_file, nullptr);
     }
 };
 
@@ -130,7 +130,7 @@ TEST_F(CaptureTest, TheDeviceModelsListingIsCapturedByteForByte) {
         [] {
             // The whole answer is in: the window's cursor stands below the closing "Ok".
             int row, column;
-            window_cursor(current_port_window, row, column);
+            window_cursor(program.current_port_window, row, column);
             int ok_row = window_row_of("Ok");
             return ok_row > 0 && row + 2 > ok_row;
         },
@@ -213,7 +213,7 @@ TEST_F(CaptureTest, F10EndsOnlyTheCaptureAndF1Beeps) {
     host.press(f10);  // ends the capture
     host.press_when(
         [] {
-            EXPECT_FALSE(capture_on);
+            EXPECT_FALSE(program.capture_on);
             expect_terminal_key_row();
             return true;
         },
@@ -224,7 +224,7 @@ TEST_F(CaptureTest, F10EndsOnlyTheCaptureAndF1Beeps) {
     EXPECT_EQ(host.tones[0].frequency_hz, 450);
     EXPECT_EQ(host.port(1).sent, "g");
     EXPECT_EQ(read_file("keys.CVC"), "");
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_FALSE(window_shown(program.current_port_window));
 }
 
 TEST_F(CaptureTest, NoFileChosenReturnsToTheTerminal) {
@@ -262,8 +262,8 @@ struct FullDiskTest : CaptureTest {
         EXPECT_EQ(row_text(23),
                   padded_row(std::string(" Write Error - Capture to \"") + name + "\" Stopped"));
         expect_terminal_key_row();
-        EXPECT_FALSE(capture_on);
-        EXPECT_EQ(current_file, nullptr);
+        EXPECT_FALSE(program.capture_on);
+        EXPECT_EQ(program.current_file, nullptr);
     }
 };
 

@@ -7,8 +7,8 @@
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
-#include "platform/screen/console.h"
 #include "platform/keys/keyboard.h"
+#include "platform/screen/console.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "shell/menu.h"
@@ -58,7 +58,7 @@ TEST_F(TerminalTest, CharactersSharingNumbersWithFunctionKeysAreSentTheKeysAreNo
     host.press_when(
         [] {
             EXPECT_EQ(row_text(23), std::string(80, ' '));
-            EXPECT_TRUE(window_shown(current_port_window));
+            EXPECT_TRUE(window_shown(program.current_port_window));
             EXPECT_EQ(cell_at(1, 0).character, 0xDA);
             expect_terminal_key_hints();
             EXPECT_FALSE(cursor_hidden());
@@ -68,7 +68,7 @@ TEST_F(TerminalTest, CharactersSharingNumbersWithFunctionKeysAreSentTheKeysAreNo
     run_terminal_then_leave();
     EXPECT_EQ(sent(), "?D;x");
     EXPECT_TRUE(host.tones.empty());
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_FALSE(window_shown(program.current_port_window));
 }
 
 TEST_F(TerminalTest, ControlKeysAreSentAsTheirSingleByte) {
@@ -132,19 +132,19 @@ TEST_F(TerminalTest, ReceivedNulCannotBeToldFromNothing) {
     EXPECT_EQ(poll_port(), 0);
     EXPECT_EQ(poll_port(), 0);
     int row, column;
-    window_cursor(current_port_window, row, column);
+    window_cursor(program.current_port_window, row, column);
     EXPECT_EQ(column, 1);  // but it was shown
 }
 
 TEST_F(TerminalTest, EchoOffTakesBytesWithoutShowingThem) {
     device.send_at(0, "hi\n");
-    screen_echo_off = true;
+    program.screen_echo_off = true;
     EXPECT_EQ(poll_port(), 'h');
     EXPECT_EQ(poll_port(), 'i');
     EXPECT_EQ(poll_port(), '\n');
     EXPECT_EQ(text_at(window_top, window_left, 3), "   ");
     int row, column;
-    window_cursor(current_port_window, row, column);
+    window_cursor(program.current_port_window, row, column);
     EXPECT_EQ(row + column, 0);
 }
 
@@ -152,7 +152,7 @@ TEST_F(TerminalTest, CaptureShowsLaterBytesInBrightWhite) {
     device.send_at(0, "ab");
     poll_port();
     poll_port();
-    capture_on = true;
+    program.capture_on = true;
     device.send_at(0, "cd");
     poll_port();
     poll_port();
@@ -170,7 +170,7 @@ TEST_F(TerminalTest, WithNoWindowSelectedBytesAreTakenAndShownNowhere) {
     EXPECT_EQ(poll_port(), 'z');
     EXPECT_EQ(testing::screen_text(), before);
     int row, column;
-    window_cursor(current_port_window, row, column);
+    window_cursor(program.current_port_window, row, column);
     EXPECT_EQ(row + column, 0);
 }
 

@@ -89,7 +89,7 @@ TEST_F(ScriptedButtonUpload, OneButtonListedIntoTheFile) {
     EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 5:\r\nLINE ONE\r\nLINE TWO\r\n\r\nOk\r\r\n");
     EXPECT_EQ(end_screen.row(23), message_row("UpLoad Complete"));
     EXPECT_TRUE(host.tones.empty());
-    EXPECT_FALSE(capture_on);
+    EXPECT_FALSE(program.capture_on);
 }
 
 TEST_F(ScriptedButtonUpload, ListingShownBrightAndBytesAfterTheLineFeedShownPlainNotStored) {
@@ -188,7 +188,7 @@ TEST_F(ScriptedButtonUpload, SilenceDuringTheListingKeepsWhatCameAndReturns) {
     upload_buttons();
 
     EXPECT_EQ(read_file("OUT.CVX"), "\r\nBTN 0:\r\nA");
-    EXPECT_FALSE(capture_on);
+    EXPECT_FALSE(program.capture_on);
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_EQ(sent(), greeting + count_request + all_buttons_request);
 }
@@ -274,7 +274,7 @@ TEST_P(FailedWrite, IsReportedNotCompleted) {
     EXPECT_EQ(end_screen.row(23), GetParam().message_row);
     EXPECT_FALSE(end_screen.shows("UpLoad Complete"));
     EXPECT_TRUE(end_screen.shows("AFTER"));
-    EXPECT_FALSE(capture_on);
+    EXPECT_FALSE(program.capture_on);
 }
 
 INSTANTIATE_TEST_SUITE_P(

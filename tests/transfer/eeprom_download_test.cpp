@@ -126,7 +126,7 @@ TEST(EepromDownload, ConversationAndScreen) {
     // The load command's answers are not shown: the first window row is the first record.
     EXPECT_EQ(screen.substr(2 * 81 + 1, 75), data_record(0));
     EXPECT_EQ(screen.substr(3 * 81 + 1, 75), data_record(32));
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
@@ -282,7 +282,7 @@ TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
         EXPECT_EQ(row22,
                   testing::padded_row("        " + c.words + "  \"IMAGE.CVE\"  -  Try Again"));
         EXPECT_EQ(s.conversation(), "") << "nothing but the greeting";
-        EXPECT_EQ(current_file, nullptr);
+        EXPECT_EQ(program.current_file, nullptr);
     }
 }
 
@@ -304,7 +304,7 @@ TEST(EepromDownload, ARefusedRecordEndsTheDownload) {
     std::string screen = run.s.screen_when_settled(refused);
     EXPECT_EQ(screen.substr(23 * 81, 80), testing::padded_row(" " + refused));
     EXPECT_FALSE(testing::screen_shows(complete));
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
@@ -342,7 +342,7 @@ void check_abort(const AbortCase& c) {
     std::string screen = run.s.screen_when_settled(aborted);
     EXPECT_EQ(screen.substr(23 * 81, 80), testing::padded_row(aborted));
     EXPECT_FALSE(testing::screen_shows(complete));
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
@@ -397,8 +397,8 @@ TEST(EepromDownload, SilentDeviceAtEveryKindOfWait) {
         EXPECT_GT(waited, (limit_seconds - 1) * 1'000'000ull);
         EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
         EXPECT_EQ(s.screen_when_settled(timeout_message).substr(23 * 81, 38), timeout_message);
-        EXPECT_EQ(current_file, nullptr);
-        EXPECT_FALSE(window_shown(current_port_window));
+        EXPECT_EQ(program.current_file, nullptr);
+        EXPECT_FALSE(window_shown(program.current_port_window));
         EXPECT_EQ(s.host.keys_left(), 0u);
     };
     for (const Case& c : cases) {

@@ -161,7 +161,7 @@ TEST_F(ScriptedEepromUpload, SilenceDuringTheDumpKeepsWhatCameWithoutEndMark) {
     upload_eeprom();
 
     EXPECT_EQ(read_file("OUT.CVE"), record + "\r\n:2000");
-    EXPECT_FALSE(capture_on);
+    EXPECT_FALSE(program.capture_on);
     EXPECT_EQ(host.keys_left(), 0u);
     EXPECT_EQ(sent(), greeting + dump_request);
 }
@@ -259,7 +259,7 @@ TEST_F(ScriptedEepromUpload, FailedWriteIsReportedNotCompleted) {
     EXPECT_EQ(end_screen.row(23), message_row("Write Error - \"full.CVE\" is Incomplete"));
     EXPECT_FALSE(end_screen.shows("UpLoad Complete"));
     EXPECT_TRUE(end_screen.shows("AFTER"));
-    EXPECT_FALSE(capture_on);
+    EXPECT_FALSE(program.capture_on);
 }
 
 // Every line a data record of 32 bytes with a good checksum, in address order, holding

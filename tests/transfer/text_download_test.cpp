@@ -144,8 +144,8 @@ void expect_time_out(DownloadScenario& s, const std::string& file, size_t last_s
     EXPECT_LE(waited, limit_seconds * 1'000'000ull + first_idle_us);
     std::string screen = s.screen_when_settled(timeout_message);
     EXPECT_EQ(screen.substr(23 * 81, 38), timeout_message);
-    EXPECT_EQ(current_file, nullptr);
-    EXPECT_FALSE(window_shown(current_port_window));
+    EXPECT_EQ(program.current_file, nullptr);
+    EXPECT_FALSE(window_shown(program.current_port_window));
     EXPECT_EQ(s.host.keys_left(), 0u);
 }
 
@@ -235,12 +235,12 @@ TEST(TextDownload, BlockConversationScreenAndPortWindow) {
     EXPECT_EQ(window_row(5), "-         ");
     EXPECT_EQ(window_row(6), "Ok        ");
     int row, column;
-    window_cursor(current_port_window, row, column);
+    window_cursor(program.current_port_window, row, column);
     EXPECT_EQ(row, 7);
     EXPECT_EQ(column, 0);
     EXPECT_EQ(screen.substr(23 * 81, 80), " " + complete + std::string(62, ' '));
     EXPECT_EQ(s.host.keys_left(), 0u);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
 }
 
 TEST(TextDownload, LongLinesStopEvery30Characters) {
@@ -390,7 +390,7 @@ TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
         download_text_file();
         EXPECT_EQ(row, padded_row(std::string(8, ' ') + c.message));
         EXPECT_EQ(s.conversation(), "");
-        EXPECT_EQ(current_file, nullptr);
+        EXPECT_EQ(program.current_file, nullptr);
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
 }
@@ -474,7 +474,7 @@ TEST(TextDownload, RefusedButtonEndsTheDownload) {
     EXPECT_EQ(s.conversation(), esc + "B1=A\r\r" + esc + "B99=B\r\r");
     EXPECT_EQ(s.screen_when_settled(refused).substr(23 * 81, 80), padded_row(" " + refused));
     EXPECT_EQ(device.device.contents().buttons().size(), 1u);
-    EXPECT_EQ(current_file, nullptr);
+    EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(s.host.keys_left(), 0u);
 }
 

@@ -110,4 +110,8 @@ int find_next_file(FileEntry& entry) {
     return search_found;
 }
 
+void end_file_search() {
+    search_area = SearchArea{};
+}
+
 }  // namespace peltra

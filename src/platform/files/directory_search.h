@@ -40,5 +40,7 @@ struct FileEntry {
 int find_first_file(const char* spec, uint16_t attributes, FileEntry& entry);
 // The next match of the last find_first_file; 0, or 18 when none is left.
 int find_next_file(FileEntry& entry);
+// Forgets the search under way, as at program start: find_next_file finds nothing more.
+void end_file_search();
 
 }  // namespace peltra

@@ -290,6 +290,10 @@ int close_unfinished_text_file(TextFile* file, std::string* kept_as) {
     return close_file(file, false, kept_as);
 }
 
+void TextFileCloser::operator()(TextFile* file) const {
+    close_unfinished_text_file(file);
+}
+
 void set_file_buffer(TextFile* file, char* buffer, size_t size) {
     if (file->stream != nullptr) {
         setvbuf(file->stream, buffer, _IOFBF, size);

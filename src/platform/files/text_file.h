@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace peltra {
@@ -61,6 +62,14 @@ int close_text_file(TextFile* file, std::string* kept_as = nullptr);
 // OpenMode::replace never takes the place of the one it replaces. It stays beside it
 // (named in kept_as), unless nothing was written to it: then it is removed.
 int close_unfinished_text_file(TextFile* file, std::string* kept_as = nullptr);
+// An open file that closes itself when dropped, as close_unfinished_text_file closes it:
+// whatever still holds it when it goes never finished with it. What closes it on purpose
+// takes it out first (release) to hear how the close went.
+struct TextFileCloser {
+    void operator()(TextFile* file) const;
+};
+using OpenTextFile = std::unique_ptr<TextFile, TextFileCloser>;
+
 // Gives the file the caller's buffer for full buffering (the program's one 16384-byte
 // buffer); call right after opening.
 void set_file_buffer(TextFile* file, char* buffer, size_t size);

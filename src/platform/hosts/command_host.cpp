@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/files/text_file.h"
+#include "platform/hosts/terminal_session.h"
 #include "platform/keys/keyboard.h"
 #include "platform/serial/serial.h"
-#include "platform/hosts/terminal_session.h"
-#include "platform/files/text_file.h"
 
 namespace peltra {
 
@@ -29,6 +29,11 @@ void on_signal(int signal_number) {
 }
 
 }  // namespace
+
+void forget_command_signals() {
+    first_signal = 0;
+    signal_count = 0;
+}
 
 void CommandHost::start() {
     struct sigaction action {};

@@ -15,6 +15,10 @@
 
 namespace peltra {
 
+// Forgets the signals that arrived, as at program start: the handlers keep them for the
+// whole program, whichever CommandHost asks.
+void forget_command_signals();
+
 class CommandHost : public MachineHost {
   public:
     // Installs the signal handlers.

@@ -7,10 +7,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/files/text_file.h"
+#include "platform/hosts/terminal_session.h"
 #include "platform/keys/curses_keys.h"
 #include "platform/serial/serial.h"
-#include "platform/hosts/terminal_session.h"
-#include "platform/files/text_file.h"
 
 namespace peltra {
 

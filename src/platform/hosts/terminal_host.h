@@ -3,10 +3,10 @@
 // program costs almost no CPU while a key or a byte still wakes it at once.
 #pragma once
 
-#include "platform/keys/key_decoder.h"
 #include "platform/hosts/machine_host.h"
-#include "platform/screen/renderer.h"
 #include "platform/hosts/terminal_session.h"
+#include "platform/keys/key_decoder.h"
+#include "platform/screen/renderer.h"
 
 namespace peltra {
 

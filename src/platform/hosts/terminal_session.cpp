@@ -12,8 +12,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/serial/line_registry.h"
 #include "platform/files/text_file.h"
+#include "platform/serial/line_registry.h"
 
 namespace peltra {
 

@@ -7,8 +7,8 @@
 #include <cwchar>
 #include <string_view>
 
-#include "platform/screen/colour_map.h"
 #include "platform/base/cp437.h"
+#include "platform/screen/colour_map.h"
 #include "platform/screen/screen.h"
 #include "platform/screen/short_screen.h"
 
