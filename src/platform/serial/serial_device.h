@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "platform/base/host.h"
-#include "platform/serial/serial_refusal.h"
 
 namespace peltra {
 
