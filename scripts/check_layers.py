@@ -4,6 +4,9 @@ goes against it. A folder may include its own headers and those of the layers be
 never a layer above it nor a folder beside it on its own level. The platform, the ground
 floor, is split into rooms that keep an order of their own in the same way.
 
+Inside the platform no units (a .h with its .cpp) include each other, directly or in a ring:
+what one room's unit uses from another of the same room runs one way too.
+
 A header of the platform that a layer above includes, itself or through the platform's
 headers it includes, may bring in only the C++ standard library and our own headers: the
 operating system's, curses and the telnet library stay inside the platform.
@@ -124,6 +127,40 @@ def file_faults(source, src):
     return found
 
 
+def unit_includes(src):
+    """The platform's units (a file's path without its suffix) and the units each includes."""
+    graph = {}
+    for source in sorted((src / "platform").rglob("*")):
+        if source.suffix not in SOURCE_SUFFIXES:
+            continue
+        unit = source.relative_to(src).with_suffix("").as_posix()
+        used = graph.setdefault(unit, set())
+        for line in source.read_text(encoding="utf-8", errors="replace").splitlines():
+            match = INCLUDE.match(line)
+            target = match and included_path(source, match.group(1), src)
+            if target and target.is_relative_to(src / "platform"):
+                used.add(target.relative_to(src).with_suffix("").as_posix())
+        used.discard(unit)
+    return graph
+
+
+def unit_rings(src):
+    """Each set of the platform's units that include each other, in a ring, sorted."""
+    graph = unit_includes(src)
+    reach = {unit: set(used) for unit, used in graph.items()}
+    changed = True
+    while changed:
+        changed = False
+        for unit, reached in reach.items():
+            more = set().union(*(reach.get(other, set()) for other in reached)) - reached
+            if more:
+                reached |= more
+                changed = True
+    rings = {tuple(sorted(u for u in reach if unit in reach[u] and u in reach[unit]))
+             for unit in reach if unit in reach[unit]}
+    return sorted(rings)
+
+
 def faults(src):
     src = src.resolve()
     found = []
@@ -133,6 +170,9 @@ def faults(src):
             found.append(f"{relative}: {layer_of(source, src)} has no place in the order of layers")
             continue
         found += file_faults(source, src)
+    if (src / "platform").is_dir():
+        found += [f"src/platform: {', '.join(ring)} include each other"
+                  for ring in unit_rings(src)]
     return found
 
 

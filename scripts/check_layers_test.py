@@ -109,6 +109,16 @@ class PlatformRoomsTest(unittest.TestCase):
                 rc, out = run_check(self.ROOMS | {name: text})
                 self.assertEqual((rc, out), (1 if expected else 0, expected))
 
+    def test_units_of_the_platform_that_include_each_other_are_named(self):
+        rc, out = run_check(self.ROOMS | {
+            "platform/keys/key_table.h": '#include "platform/keys/key_decoder.h"\n',
+            "platform/keys/key_decoder.h": "",
+            "platform/keys/key_decoder.cpp": '#include "key_table.h"\n',
+            "platform/keys/keyboard.cpp": '#include "platform/keys/key_decoder.h"\n',
+        })
+        self.assertEqual((rc, out), (1, [
+            "src/platform: platform/keys/key_decoder, platform/keys/key_table include each other"]))
+
     def test_a_system_header_brought_above_the_platform_is_named_where_it_is(self):
         rc, out = run_check(self.ROOMS | {
             "platform/serial/serial.h": '#include <poll.h>\n#include <memory>\n'
