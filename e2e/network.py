@@ -11,6 +11,25 @@ import time
 SER2NET = "/usr/sbin/ser2net"
 
 
+LISTEN = "0A"
+# The client has closed and the server has not yet (or has only just) closed its side.
+CLOSE_WAIT, LAST_ACK = "08", "09"
+
+
+def socket_states(port):
+    """The states (/proc/net/tcp's codes) of the sockets on this side of the loopback port."""
+    with open("/proc/net/tcp") as table:
+        rows = [line.split() for line in table.readlines()[1:]]
+    return [row[3] for row in rows if row[1] == f"0100007F:{port:04X}"]
+
+
+def listening(port):
+    """True when something listens on the loopback port. Read from /proc/net/tcp rather than
+    by connecting: ser2net takes a while to let go of a connection that closed, and the one
+    that comes next (the test's) would find the port still taken."""
+    return LISTEN in socket_states(port)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -52,14 +71,22 @@ class Ser2net:
                                             stdout=log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 10
         for port in (self.rfc2217_port, self.socket_port):
-            while True:
-                try:
-                    socket.create_connection(("127.0.0.1", port), timeout=1).close()
-                    break
-                except OSError:
-                    if time.monotonic() > deadline or self.process.poll() is not None:
-                        raise RuntimeError("ser2net did not start")
-                    time.sleep(0.05)
+            while not listening(port):
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise RuntimeError("ser2net did not start")
+                time.sleep(0.05)
+
+    def wait_free(self, limit=10):
+        """Waits until ser2net has closed its side of every connection its client closed: a
+        client that connects before is refused as a second user, as a real user running
+        commands back to back would be. Connections still open are left alone."""
+        deadline = time.monotonic() + limit
+        ports = (self.rfc2217_port, self.socket_port)
+        while any(state in (CLOSE_WAIT, LAST_ACK)
+                  for port in ports for state in socket_states(port)):
+            if time.monotonic() > deadline:
+                return
+            time.sleep(0.05)
 
     def stop(self):
         if self.process and self.process.poll() is None:

@@ -31,10 +31,15 @@ class NetworkE2E(E2ETest):
     def ser2net(self, device, **kwargs):
         server = Ser2net(self.folder, device, **kwargs)
         self.addCleanup(server.stop)
+        self.servers = getattr(self, "servers", []) + [server]
         return server
 
     def command(self, *args):
-        return CommandE2E.command(self, *args, timeout=180)
+        done = CommandE2E.command(self, *args, timeout=180)
+        for server in getattr(self, "servers", []):
+            if server.process:
+                server.wait_free()
+        return done
 
     def test_the_full_screen_on_rfc2217(self):
         # ser2net sets its side to 9600 baud; PELTRA's COM-PORT commands set it to 4800.
