@@ -39,9 +39,9 @@ class SerialLine {
     // 4 stop bits, 9 CTS handshake); done when applied, failure when refused.
     [[nodiscard]] virtual SerialStatus set_line_option(int option, int value) = 0;
     // Takes up to size bytes that have arrived, without blocking; returns how many.
-    [[nodiscard]] virtual size_t read_some(uint8_t* data, size_t size) = 0;
+    virtual size_t read_some(uint8_t* data, size_t size) = 0;
     // Hands one byte to the line without blocking; false when it was not taken.
-    [[nodiscard]] virtual bool write_byte(uint8_t byte) = 0;
+    virtual bool write_byte(uint8_t byte) = 0;
     // True once the device has gone away (unplugged, hung up): nothing will cross again.
     virtual bool gone() const = 0;
 

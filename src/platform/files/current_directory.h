@@ -8,6 +8,6 @@ namespace peltra {
 
 // Fills path with the absolute path ("/" for the root, no trailing '/' otherwise) and
 // returns 0; on failure returns the system's error number and leaves path alone.
-[[nodiscard]] int current_directory(std::string& path);
+int current_directory(std::string& path);
 
 }  // namespace peltra

@@ -37,9 +37,9 @@ struct FileEntry {
 };
 
 // Starts a search and fills entry with the first match; 0, or 2 or 3 (entry untouched).
-[[nodiscard]] int find_first_file(const char* spec, uint16_t attributes, FileEntry& entry);
+int find_first_file(const char* spec, uint16_t attributes, FileEntry& entry);
 // The next match of the last find_first_file; 0, or 18 when none is left.
-[[nodiscard]] int find_next_file(FileEntry& entry);
+int find_next_file(FileEntry& entry);
 // Forgets the search under way, as at program start: find_next_file finds nothing more.
 void end_file_search();
 

@@ -33,12 +33,12 @@ enum class OpenMode { read, write, append, replace };
 
 // Null when the file cannot be opened in that mode, is not a regular file, or eight files
 // are open already (more than the program ever holds).
-[[nodiscard]] TextFile* open_text_file(const char* name, OpenMode mode);
+TextFile* open_text_file(const char* name, OpenMode mode);
 
 // A file to write that keeps its bytes in contents rather than in the file system (a
 // read-back held in memory). contents must outlive the file; once the file is closed it
 // holds everything written, in the form a file on disk would.
-[[nodiscard]] TextFile* open_memory_text_file(std::string& contents);
+TextFile* open_memory_text_file(std::string& contents);
 
 enum class EntryKind { absent, regular_file, other };
 // What name names, readable or not: the test that must come before emptying a file the
@@ -57,11 +57,11 @@ bool file_writable(const char* name);
 // it: the name given to open_text_file and the suffix (the path of the file a symbolic
 // link points to, and the suffix, when the name is such a link). Otherwise kept_as is
 // emptied.
-[[nodiscard]] int close_text_file(TextFile* file, std::string* kept_as = nullptr);
+int close_text_file(TextFile* file, std::string* kept_as = nullptr);
 // As close_text_file, after a failure that is not the file's: a file opened with
 // OpenMode::replace never takes the place of the one it replaces. It stays beside it
 // (named in kept_as), unless nothing was written to it: then it is removed.
-[[nodiscard]] int close_unfinished_text_file(TextFile* file, std::string* kept_as = nullptr);
+int close_unfinished_text_file(TextFile* file, std::string* kept_as = nullptr);
 // An open file that closes itself when dropped, as close_unfinished_text_file closes it:
 // whatever still holds it when it goes never finished with it. What closes it on purpose
 // takes it out first (release) to hear how the close went.
@@ -77,11 +77,11 @@ void set_file_buffer(TextFile* file, char* buffer, size_t size);
 // The next character (0..255), or -1 at the end of the file (or at a Ctrl-Z) and when the
 // file cannot be read any further (see file_read_failed); -1 again on every read after
 // that until a seek.
-[[nodiscard]] int read_char(TextFile* file);
+int read_char(TextFile* file);
 // Reads at most size - 1 characters up to and including a LF, terminated; null at the end.
-[[nodiscard]] char* read_line(TextFile* file, char* buffer, int size);
+char* read_line(TextFile* file, char* buffer, int size);
 // 0 when the byte was taken (a LF becomes CR LF), non-zero on a write error.
-[[nodiscard]] int write_char(TextFile* file, uint8_t byte);
+int write_char(TextFile* file, uint8_t byte);
 // True once a write has failed.
 bool file_write_failed(const TextFile* file);
 // True once a read has failed: what came before it is all the caller got, and it is not the
@@ -100,7 +100,7 @@ void write_out_text_files_now();
 long tell_file(TextFile* file);
 // The length in bytes of a file being read.
 long file_length(TextFile* file);
-[[nodiscard]] int seek_file(TextFile* file, long position);
+int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);
 
 }  // namespace peltra
