@@ -64,6 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const peltra::testing::ProgramStalled&) {
         fail("the viewer never returned");
     }
-    if (peltra::current_file != nullptr) fail("the help file was left open");
+    if (peltra::program.current_file) fail("the help file was left open");
     return 0;
 }
