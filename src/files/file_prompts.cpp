@@ -66,9 +66,11 @@ bool names_a_file(const char* name) {
 
 // Appends "." and default_extension to a name with no dot anywhere.
 bool complete_name() {
-    if (strchr(program.selected_file_name, '.') != nullptr) return false;
-    strcat(program.selected_file_name, ".");
-    strcat(program.selected_file_name, program.default_extension);
+    char* name = program.selected_file_name;
+    if (strchr(name, '.') != nullptr) return false;
+    size_t used = strlen(name);
+    std::snprintf(name + used, sizeof program.selected_file_name - used, ".%s",
+                  program.default_extension);
     return true;
 }
 
