@@ -12,8 +12,8 @@ namespace peltra {
 const char* const usage_text =
     "Usage:\n"
     "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
-    "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run]\n"
-    "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run]\n"
+    "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
+    "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
     "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
     "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
     "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE]\n"
@@ -37,6 +37,7 @@ const char* const usage_text =
     "                  line set by PELTRA) or socket://HOST:PORT (raw, the server's settings)\n"
     "  --verify        after a download, read back what the file defined and compare\n"
     "  --dry-run       check a download's FILE and say what would be sent; no port\n"
+    "  --strict        a download's warnings count as errors: exit 2, nothing sent\n"
     "  --button N      upload-buttons: only button N\n"
     "  --force         an upload may replace an existing FILE\n"
     "  -h, --help      this text\n"
@@ -57,18 +58,25 @@ constexpr CommandName command_names[] = {
     {"upload-eeprom", Command::upload_eeprom},
 };
 
-enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version };
+enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version, strict };
 constexpr option long_options[] = {
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, version},
-    {"com1", required_argument, nullptr, com1}, {"com2", required_argument, nullptr, com2},
-    {"port", required_argument, nullptr, port}, {"verify", no_argument, nullptr, verify},
-    {"dry-run", no_argument, nullptr, dry_run}, {"button", required_argument, nullptr, button},
-    {"force", no_argument, nullptr, force},     {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version},
+    {"com1", required_argument, nullptr, com1},
+    {"com2", required_argument, nullptr, com2},
+    {"port", required_argument, nullptr, port},
+    {"verify", no_argument, nullptr, verify},
+    {"dry-run", no_argument, nullptr, dry_run},
+    {"button", required_argument, nullptr, button},
+    {"force", no_argument, nullptr, force},
+    {"strict", no_argument, nullptr, strict},
+    {nullptr, 0, nullptr, 0},
 };
 
 // Which options were given, to be checked against the command once it is known.
 struct Given {
-    bool port = false, verify = false, dry_run = false, button = false, force = false;
+    bool port = false, verify = false, dry_run = false, button = false, force = false,
+         strict = false;
 };
 
 bool is_download(Command command) {
@@ -126,6 +134,9 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
         case force:
             line.force = given.force = true;
             return true;
+        case strict:
+            line.strict = given.strict = true;
+            return true;
         case ':':
             error = offending(argv) + " needs a value";
             return false;
@@ -156,6 +167,8 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
         error = "--verify goes with download-program and download-eeprom only";
     } else if (given.dry_run && !is_download(line.command)) {
         error = "--dry-run goes with download-program and download-eeprom only";
+    } else if (given.strict && !is_download(line.command)) {
+        error = "--strict goes with download-program and download-eeprom only";
     } else if (given.dry_run && given.verify) {
         error = "--dry-run sends nothing, so there is nothing to --verify";
     } else if (given.button && line.command != Command::upload_buttons) {

@@ -12,10 +12,10 @@ namespace peltra {
 
 // Reads current_file (named file) through, tells its problems and rewinds it. The records'
 // bytes go into image when given (a verify's side of the comparison). False when the file
-// must not be sent: an error in it, or a read error; the outcome is then said (exit 2 in
-// status).
-bool eeprom_file_checked(const std::string& file, ImageSummary& summary, HexImage* image,
-                         int& status);
+// must not be sent: an error in it (strict: or a warning), or a read error; the outcome is
+// then said (exit 2 in status).
+bool eeprom_file_checked(const std::string& file, bool strict, ImageSummary& summary,
+                         HexImage* image, int& status);
 
 // What the download would send: data bytes, records, lowest and highest address, then one
 // line for each kind of record not sent and why; no line end after the last.

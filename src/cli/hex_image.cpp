@@ -39,7 +39,7 @@ HexImage read_dump_image(std::string_view dump) {
 
 VerifyResult compare_images(const HexImage& file, const HexImage& device) {
     VerifyResult result;
-    for (uint32_t address = 0; address < hex_address_space; ++address) {
+    for (uint32_t address = 0; address < eeprom_size; ++address) {
         int16_t wanted = file.bytes[address];
         if (wanted < 0) continue;
         ++result.compared;

@@ -14,7 +14,7 @@ namespace peltra {
 
 struct HexImage {
     // The byte at each address, or -1 where no record put one.
-    std::vector<int16_t> bytes = std::vector<int16_t>(hex_address_space, -1);
+    std::vector<int16_t> bytes = std::vector<int16_t>(eeprom_size, -1);
     uint32_t byte_count = 0;  // addresses that hold a byte
     uint32_t highest = 0;     // the highest address that holds one (when byte_count > 0)
 };

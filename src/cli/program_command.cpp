@@ -22,24 +22,40 @@ int refuse_errors(const std::string& file, const FileCheck& check) {
                                        (check.errors() == 1 ? " error" : " errors"));
 }
 
+// A long block line is no fault: the device asks for the rest of it.
+std::string parts_of(const DefinedButton& button) {
+    if (button.long_lines == 0) return "";
+    return "; " + lines_of(button.long_lines) + " past 30 characters, sent in parts of 30";
+}
+
+// The listing of a kind stops at the definitions kept.
+void say_not_listed(unsigned count, size_t listed, const char* what) {
+    if (count == listed) return;
+    std::printf("  ... %u more %s not listed: the list stops at the first %zu\n",
+                count - static_cast<unsigned>(listed), what, listed);
+}
+
 void print_summary(const std::string& file, const ProgramSummary& summary) {
     std::printf("download-program --dry-run: %s would define %s\n", file.c_str(),
                 describe_definitions(summary).c_str());
     for (const DefinedButton& button : summary.buttons()) {
-        std::printf("  button %s: %s (line %u)\n", button.number.c_str(),
-                    lines_of(button.lines).c_str(), button.line);
+        std::printf("  button %s: %s (line %u%s)\n", button.number.c_str(),
+                    lines_of(button.lines).c_str(), button.line, parts_of(button).c_str());
     }
+    say_not_listed(summary.button_count(), summary.buttons().size(), "buttons");
     if (const DefinedButton* open = summary.open_block()) {
         std::printf("  button %s: not stored, its block still open at the end (line %u)\n",
                     open->number.c_str(), open->line);
     }
     for (const DefinedMask& mask : summary.masks())
         std::printf("  mask %s (line %u)\n", mask.text.c_str(), mask.line);
+    say_not_listed(summary.mask_count(), summary.masks().size(), "masks");
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
         std::printf("  sector %s under %s (line %u)\n", sector.number.c_str(), mask.c_str(),
                     sector.line);
     }
+    say_not_listed(summary.sector_count(), summary.sectors().size(), "sectors");
     std::fflush(stdout);
 }
 
@@ -53,9 +69,10 @@ bool surveyed(const std::string& file, ProgramSummary& summary, FileCheck& check
 
 }  // namespace
 
-bool check_program_file(const std::string& file, int& status) {
+bool check_program_file(const std::string& file, bool strict, int& status) {
     ProgramSummary summary;
     FileCheck check;
+    if (strict) check.count_warnings_as_errors();
     if (!surveyed(file, summary, check, status)) return false;
     print_diagnostics(file, check);
     if (check.errors() == 0) return true;
@@ -63,9 +80,10 @@ bool check_program_file(const std::string& file, int& status) {
     return false;
 }
 
-int dry_run_program(const std::string& file) {
+int dry_run_program(const std::string& file, bool strict) {
     ProgramSummary summary;
     FileCheck check;
+    if (strict) check.count_warnings_as_errors();
     int status = exit_done;
     if (!surveyed(file, summary, check, status)) return status;
     print_summary(file, summary);

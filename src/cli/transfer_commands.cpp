@@ -369,15 +369,16 @@ int run_on_device(Run& run) {
     switch (run.line.command) {
         case Command::download_program:
             if (!open_source(run, status)) return status;
-            if (run.line.dry_run) return dry_run_program(run.line.file);
-            if (!check_program_file(run.line.file, status) || !reach_device(run, status)) {
+            if (run.line.dry_run) return dry_run_program(run.line.file, run.line.strict);
+            if (!check_program_file(run.line.file, run.line.strict, status) ||
+                !reach_device(run, status)) {
                 return status;
             }
             return download_program(run);
         case Command::download_eeprom:
             if (!open_source(run, status) ||
-                !eeprom_file_checked(run.line.file, summary, run.line.verify ? &image : nullptr,
-                                     status)) {
+                !eeprom_file_checked(run.line.file, run.line.strict, summary,
+                                     run.line.verify ? &image : nullptr, status)) {
                 return status;
             }
             if (run.line.dry_run)

@@ -22,6 +22,10 @@ namespace peltra {
 namespace {
 
 constexpr int name_limit = 80;  // at most 79 typed characters
+// Row 22's refusal of a source: the check's words, then the name between these.
+constexpr int refusal_column = 8;
+constexpr const char* before_name = "  \"";
+constexpr const char* after_name = "\"  -  Try Again";
 
 // Steps 2 to 6 of every pass: the key hints, the default directory and extension, and the
 // name question with the cursor after it. The hint row is blanked whole first: the
@@ -145,6 +149,12 @@ TextFile* open_typed_destination(bool& refused, bool& reselect) {
 
 }  // namespace
 
+bool source_refusal_fits(const std::string& words) {
+    size_t row = refusal_column + words.size() + std::strlen(before_name) +
+                 std::strlen(program.selected_file_name) + std::strlen(after_name);
+    return row <= static_cast<size_t>(screen_columns);
+}
+
 bool source_file_prompt(SourceCheck check) {
     for (;;) {
         program.current_file.reset();
@@ -162,8 +172,8 @@ bool source_file_prompt(SourceCheck check) {
             std::string problem = check == nullptr ? "" : check();
             if (problem.empty()) return true;
             close_text_file(program.current_file.release());
-            write_fitted(22, 8, (problem + "  \"").c_str(), program.selected_file_name,
-                         "\"  -  Try Again");
+            write_fitted(22, refusal_column, (problem + before_name).c_str(),
+                         program.selected_file_name, after_name);
         } else if (command_key_leaves()) {
             return false;
         }

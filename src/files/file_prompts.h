@@ -18,6 +18,10 @@ namespace peltra {
 // as "Bad Record in Line 3 of" gives: Bad Record in Line 3 of  "NAME"  -  Try Again.
 using SourceCheck = std::string (*)();
 
+// Whether a check's words leave room on row 22 for the whole of selected_file_name, so
+// that a check can fall back to shorter words where a long name would be cut.
+bool source_refusal_fits(const std::string& words);
+
 // An existing file opened for reading into current_file: false, with none open, when the
 // user left with F10 or an empty line. A name without a dot is tried as typed, then with
 // "." and default_extension; a name that opens in neither form is reported and asked for

@@ -20,9 +20,9 @@ constexpr unsigned stop_pause = 1000;
 constexpr uint8_t end_of_file_mark = 0x1A;
 // A line longer than any record can be is bad whatever follows: the rest of it is not kept
 // for the check, so a line that never ends costs no memory.
-// The longest dump: a 64 KiB EEPROM as 2048 records of 32 bytes and the end record, each
-// line ':', 37 bytes in hex digits, CR LF.
-constexpr uint64_t longest_dump_replies = (hex_address_space / 32 + 1) * (1 + 2 * 37 + 2);
+// The longest dump: the EEPROM as 1024 records of 32 bytes and the end record, each line
+// ':', 37 bytes in hex digits, CR LF.
+constexpr uint64_t longest_dump_replies = (eeprom_size / 32 + 1) * (1 + 2 * 37 + 2);
 
 void take_line_char(DumpProgress& progress, int16_t reply) {
     if (progress.line.size() <= longest_record_chars) progress.line += static_cast<char>(reply);

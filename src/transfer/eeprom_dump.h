@@ -43,7 +43,7 @@ struct DumpProgress {
 // progress.written telling whether it holds everything, and capture_on is clear. Only a
 // complete dump without bad records takes the place of a file it was to replace. After a
 // time-out, already handled, the file has been closed with what it had; so after a dump
-// longer than a 64 KiB EEPROM's (progress.overlong).
+// longer than the EEPROM's (progress.overlong).
 TransferEnd upload_dump(DumpProgress& progress);
 
 }  // namespace peltra

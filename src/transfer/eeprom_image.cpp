@@ -26,12 +26,6 @@ const NotSentKind not_sent_kinds[] = {
     {"start linear address record", "an EEPROM image has no start address"},
 };
 
-std::string not_sent_text(size_t type) {
-    const NotSentKind& kind = not_sent_kinds[type];
-    return std::string(kind.what[0] == 'e' ? "an " : "a ") + kind.what +
-           " is not sent: " + kind.why;
-}
-
 }  // namespace
 
 const NotSentKind& not_sent_kind(size_t type) {
@@ -66,12 +60,14 @@ EepromImageReader::EepromImageReader(NextCharacter next, FileCheck& check)
 // What came before a bad line is given before the error is known, so that a download that
 // meets one (a file changed since its check) can send everything before it and nothing
 // after.
-void EepromImageReader::error(unsigned column, ImageError kind, std::string text) {
+void EepromImageReader::error(unsigned column, ImageError kind, const char* cause,
+                              std::string text) {
     flush_pending();
     if (line_number_ == 0) line_number_ = 1;  // an empty file
     if (summary_.first_error == ImageError::none) {
         summary_.first_error = kind;
         summary_.first_error_line = line_number_;
+        summary_.first_error_cause = cause;
     }
     check_.add(line_number_, column, Severity::error, std::move(text));
 }
@@ -128,13 +124,12 @@ void EepromImageReader::read_to_end() {
 void EepromImageReader::take_line() {
     if (line_.empty()) {
         ++summary_.empty_lines;
-        warning(1, "an empty line is not sent");
         return;
     }
     HexRecord record = read_hex_record(line_);
     switch (record.type) {
         case HexRecordType::bad:
-            error(record.column, ImageError::bad_record, record.fault);
+            error(record.column, ImageError::bad_record, record.cause, record.fault);
             return;
         case HexRecordType::data:
             take_data(record);
@@ -151,16 +146,16 @@ void EepromImageReader::take_line() {
 void EepromImageReader::take_data(const HexRecord& record) {
     if (record.data.empty()) {
         ++summary_.not_sent[data_type];
-        warning(2, not_sent_text(data_type));
         return;
     }
     // A base from 04 can put the data past 4 GiB: counted in 64 bits, it never wraps round.
     uint64_t start = uint64_t{base_} + record.address;
-    if (start + record.data.size() > hex_address_space) {
-        error(4, ImageError::past_64k,
-              "data past 64 KiB: address 0x" + hex(start, 5) + " (base 0x" + hex(base_, 5) +
-                  ") and " + std::to_string(record.data.size()) +
-                  " bytes; the EEPROM ends at 0xFFFF");
+    if (start + record.data.size() > eeprom_size) {
+        std::string base = base_ == 0 ? "" : " (base 0x" + hex(base_, 4) + ")";
+        error(4, ImageError::past_end, "Data Past 0x7FFF",
+              "data past the EEPROM: " + std::to_string(record.data.size()) +
+                  " bytes from address 0x" + hex(start, 4) + base + "; the EEPROM ends at 0x" +
+                  hex(eeprom_size - 1, 4));
         return;
     }
     bool overlap_told = false;
@@ -177,14 +172,13 @@ void EepromImageReader::take_data(const HexRecord& record) {
 }
 
 // 02 and 04 set the base the addresses of the data records after them are counted from;
-// 03 and 05 name where a program starts. None of them goes to the device.
+// 03 and 05 name where a program starts. None of them goes to the device, and nothing is
+// wrong with them: other tools write them into every image.
 void EepromImageReader::take_base(const HexRecord& record) {
-    auto type = static_cast<size_t>(record.type);
-    ++summary_.not_sent[type];
+    ++summary_.not_sent[static_cast<size_t>(record.type)];
     uint32_t value = record.data[0] * 256u + record.data[1];
     if (record.type == HexRecordType::extended_segment) base_ = value * 16;
     if (record.type == HexRecordType::extended_linear) base_ = value << 16;
-    warning(8, not_sent_text(type));
 }
 
 // Bytes join the record being made while they follow on in one 32-byte block.
@@ -216,7 +210,7 @@ void EepromImageReader::flush_pending() {
 void EepromImageReader::end_of_image() {
     flush_pending();
     if (file_ended_) {
-        error(1, ImageError::no_end_record,
+        error(1, ImageError::no_end_record, "No End Record",
               "no end record (:00000001FF): the device would wait for more");
         return;
     }

@@ -5,7 +5,9 @@
 // and column, and gives the records in the form the device writes them itself: data
 // records of at most 32 bytes that do not cross a 32-byte boundary, capital digits, in the
 // file's order, then the end record. Records that only set a base or a start address are
-// not sent; nothing after the end record ever is.
+// not sent, nor is an empty line; nothing after the end record ever is. Data past the
+// device's EEPROM is an error. Only what may not be meant is a warning: overlapping records,
+// text after the end record.
 #pragma once
 
 #include <cstdint>
@@ -55,7 +57,7 @@ struct NotSentKind {
 const NotSentKind& not_sent_kind(size_t type);
 
 // Why a file cannot be sent, as the menu's prompt names it.
-enum class ImageError { none, bad_record, past_64k, no_end_record };
+enum class ImageError { none, bad_record, past_end, no_end_record };
 
 // What the reader has found so far; whole once the file has been read to its end.
 struct ImageSummary {
@@ -69,6 +71,7 @@ struct ImageSummary {
     bool text_after_end = false;
     ImageError first_error = ImageError::none;
     unsigned first_error_line = 0;
+    const char* first_error_cause = "";  // in the words of the menu's prompt
 };
 
 class EepromImageReader {
@@ -91,7 +94,7 @@ class EepromImageReader {
     void add_byte(uint32_t address, uint8_t byte);
     void flush_pending();
     void end_of_image();
-    void error(unsigned column, ImageError kind, std::string text);
+    void error(unsigned column, ImageError kind, const char* cause, std::string text);
     void warning(unsigned column, std::string text);
 
     NextCharacter next_;
@@ -105,7 +108,7 @@ class EepromImageReader {
     ImageRecord pending_;
     std::vector<ImageRecord> ready_;  // at most one source line's worth
     size_t ready_at_ = 0;
-    std::vector<bool> written_ = std::vector<bool>(hex_address_space);
+    std::vector<bool> written_ = std::vector<bool>(eeprom_size);
     ImageSummary summary_;
 };
 

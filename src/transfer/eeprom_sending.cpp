@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "files/file_prompts.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
 #include "link/control_bytes.h"
@@ -115,22 +116,16 @@ ImageSummary check_image_file(FileCheck& check,
     return reader.summary();
 }
 
+// The cause, when the row holds it beside the file's name; else what any bad line is.
 std::string image_refusal_words() {
     FileCheck check;
     ImageSummary summary = check_image_file(check);
     if (file_read_failed(program.current_file.get())) return "Read Error in";
-    std::string line = std::to_string(summary.first_error_line);
-    switch (summary.first_error) {
-        case ImageError::none:
-            return "";
-        case ImageError::bad_record:
-            return "Bad Record in Line " + line + " of";
-        case ImageError::past_64k:
-            return "Data Past 64 KiB in Line " + line + " of";
-        case ImageError::no_end_record:
-            return "No End Record in";
-    }
-    return "";
+    if (summary.first_error == ImageError::none) return "";
+    if (summary.first_error == ImageError::no_end_record) return "No End Record in";
+    std::string in_line = " in Line " + std::to_string(summary.first_error_line) + " of";
+    std::string words = summary.first_error_cause + in_line;
+    return source_refusal_fits(words) ? words : "Bad Record" + in_line;
 }
 
 // The device's handshake answers are not shown.

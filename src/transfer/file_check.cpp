@@ -1,12 +1,51 @@
 #include "transfer/file_check.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace peltra {
 
+namespace {
+
+bool placed_before(const Diagnostic& a, const Diagnostic& b) {
+    return a.line < b.line || (a.line == b.line && a.column < b.column);
+}
+
+}  // namespace
+
 void FileCheck::add(unsigned line, unsigned column, Severity severity, std::string text) {
+    if (strict_) severity = Severity::error;
     Diagnostic diagnostic{line, column, severity, std::move(text)};
-    if (severity == Severity::error && errors_++ == 0) first_error_ = diagnostic;
-    if (severity == Severity::warning) ++warnings_;
-    if (diagnostics_.size() < kept_diagnostics) diagnostics_.push_back(std::move(diagnostic));
+    if (severity == Severity::error) {
+        ++errors_;
+        if (!first_error_ || placed_before(diagnostic, *first_error_)) first_error_ = diagnostic;
+    } else {
+        ++warnings_;
+    }
+    if (diagnostics_.size() == kept_diagnostics) return;
+    auto at = std::upper_bound(diagnostics_.begin(), diagnostics_.end(), diagnostic, placed_before);
+    diagnostics_.insert(at, std::move(diagnostic));
+}
+
+std::string quoted_file_text(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        char escaped[8];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 std::string format_diagnostic(const std::string& file, const Diagnostic& diagnostic) {

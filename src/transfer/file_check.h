@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace peltra {
@@ -26,12 +27,16 @@ constexpr size_t kept_diagnostics = 200;
 
 class FileCheck {
   public:
+    // For scripts that want a clean file: every warning added after this is an error.
+    void count_warnings_as_errors() { strict_ = true; }
     void add(unsigned line, unsigned column, Severity severity, std::string text);
 
+    // In the order of the file: a reader may only know what a place was once it has read
+    // past it.
     const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
     unsigned errors() const { return errors_; }
     unsigned warnings() const { return warnings_; }
-    // The first error, or nullptr when there is none.
+    // The error placed first in the file, or nullptr when there is none.
     const Diagnostic* first_error() const { return first_error_ ? &*first_error_ : nullptr; }
     // How many were counted but not kept.
     unsigned left_out() const { return errors_ + warnings_ - diagnostics_.size(); }
@@ -41,7 +46,12 @@ class FileCheck {
     std::optional<Diagnostic> first_error_;
     unsigned errors_ = 0;
     unsigned warnings_ = 0;
+    bool strict_ = false;
 };
+
+// Text of a file as a message quotes it, in double quotes: line ends as \n and \r, other
+// control bytes and bytes above 0x7E as \xHH.
+std::string quoted_file_text(std::string_view text);
 
 // "FILE:LINE:COLUMN: error: text" (or "warning:"), with no line end.
 std::string format_diagnostic(const std::string& file, const Diagnostic& diagnostic);

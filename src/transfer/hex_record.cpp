@@ -8,6 +8,7 @@ namespace {
 
 constexpr size_t fields_around_data = 5;  // length, two address bytes, type, checksum
 constexpr unsigned type_column = 8;       // ':' LL AAAA, then TT
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -22,9 +23,10 @@ std::string byte_text(unsigned value) {
     return text;
 }
 
-HexRecord bad(unsigned column, std::string fault) {
+HexRecord bad(unsigned column, const char* cause, std::string fault) {
     HexRecord record;
     record.column = column;
+    record.cause = cause;
     record.fault = std::move(fault);
     return record;
 }
@@ -41,12 +43,14 @@ std::string shown(char c) {
 HexRecord record_bytes(std::string_view line, std::vector<uint8_t>& bytes) {
     for (size_t i = 1; i < line.size(); ++i) {
         if (hex_digit(line[i]) < 0) {
-            return bad(static_cast<unsigned>(i + 1), shown(line[i]) + " is not a hex digit");
+            return bad(static_cast<unsigned>(i + 1), "Bad Hex Digit",
+                       shown(line[i]) + " is not a hex digit");
         }
     }
     size_t digits = line.size() - 1;
     if (digits % 2 != 0) {
-        return bad(static_cast<unsigned>(line.size()), "the hex digits do not come in pairs");
+        return bad(static_cast<unsigned>(line.size()), "Odd Digit Count",
+                   "the hex digits do not come in pairs");
     }
     for (size_t i = 1; i < line.size(); i += 2)
         bytes.push_back(static_cast<uint8_t>(hex_digit(line[i]) * 16 + hex_digit(line[i + 1])));
@@ -79,7 +83,7 @@ int data_length_of(HexRecordType type) {
 // The fields of a line whose bytes are known to add up.
 HexRecord typed_record(const std::vector<uint8_t>& bytes) {
     if (bytes[3] > 5) {
-        return bad(type_column,
+        return bad(type_column, "Bad Record Type",
                    "record type " + byte_text(bytes[3]) + " is not Intel HEX (00 to 05)");
     }
     HexRecord record;
@@ -88,41 +92,54 @@ HexRecord typed_record(const std::vector<uint8_t>& bytes) {
     record.data.assign(bytes.begin() + 4, bytes.end() - 1);
     int length = data_length_of(record.type);
     if (length >= 0 && record.data.size() != static_cast<size_t>(length)) {
-        return bad(2, "a record of type " + byte_text(bytes[3]) + " carries " +
-                          std::to_string(length) + " data bytes, not " +
-                          std::to_string(record.data.size()));
-    }
-    if (record.type == HexRecordType::data &&
-        record.address + record.data.size() > hex_address_space) {
-        return bad(4, "data past 64 KiB: " + std::to_string(record.data.size()) +
-                          " bytes from address 0x" + byte_text(bytes[1]) + byte_text(bytes[2]));
+        return bad(2, "Bad Length",
+                   "a record of type " + byte_text(bytes[3]) + " carries " +
+                       std::to_string(length) + " data bytes, not " +
+                       std::to_string(record.data.size()));
     }
     return record;
+}
+
+// Two ways an editor or another system spoils a good file, each named for what it is.
+HexRecord foreign_text(std::string_view line) {
+    if (line.starts_with(byte_order_mark)) {
+        return bad(1, "Byte Order Mark",
+                   "a UTF-8 byte order mark (EF BB BF) before the ':': save the file without one");
+    }
+    size_t cr = line.find('\r');
+    if (cr != std::string_view::npos) {
+        return bad(static_cast<unsigned>(cr + 1), "CR Line Ends",
+                   "a lone CR ends a line here: the file's lines end in CR alone, where records "
+                   "end in LF or CR LF");
+    }
+    return {};
 }
 
 }  // namespace
 
 HexRecord read_hex_record(std::string_view line) {
-    if (line.empty() || line[0] != ':') return bad(1, "a record starts with ':'");
+    HexRecord foreign = foreign_text(line);
+    if (!foreign.fault.empty()) return foreign;
+    if (line.empty() || line[0] != ':') return bad(1, "Missing ':'", "a record starts with ':'");
     if (line.size() > longest_record_chars) {
-        return bad(static_cast<unsigned>(longest_record_chars + 1),
+        return bad(static_cast<unsigned>(longest_record_chars + 1), "Overlong Record",
                    "the line is longer than any record can be");
     }
     std::vector<uint8_t> bytes;
     HexRecord digits = record_bytes(line, bytes);
     if (!digits.fault.empty()) return digits;
     if (bytes.size() < fields_around_data) {
-        return bad(static_cast<unsigned>(line.size() + 1),
+        return bad(static_cast<unsigned>(line.size() + 1), "Short Record",
                    "too short for a record: it ends before its checksum");
     }
     if (bytes.size() != bytes[0] + fields_around_data) {
-        return bad(2, "the length says " + std::to_string(bytes[0]) +
-                          " data bytes, the line holds " +
-                          std::to_string(bytes.size() - fields_around_data));
+        return bad(2, "Bad Length",
+                   "the length says " + std::to_string(bytes[0]) + " data bytes, the line holds " +
+                       std::to_string(bytes.size() - fields_around_data));
     }
     uint8_t sum = sum_of(bytes, bytes.size() - 1);
     if (static_cast<uint8_t>(sum + bytes.back()) != 0) {
-        return bad(static_cast<unsigned>(line.size() - 1),
+        return bad(static_cast<unsigned>(line.size() - 1), "Bad Checksum",
                    "bad checksum " + byte_text(bytes.back()) + ": the record's bytes need " +
                        byte_text(static_cast<uint8_t>(-sum)));
     }

@@ -10,8 +10,9 @@
 
 namespace peltra {
 
-// The EEPROM's addresses are 16 bits wide.
-constexpr uint32_t hex_address_space = 0x10000;
+// The Corvane's EEPROM: 32 KiB, 0x0000 to 0x7FFF, as its dumps of 1,024 records of 32
+// bytes show.
+constexpr uint32_t eeprom_size = 0x8000;
 
 // The types of Intel HEX; bad is a line that is no good record.
 enum class HexRecordType {
@@ -32,16 +33,17 @@ struct HexRecord {
     HexRecordType type = HexRecordType::bad;
     uint16_t address = 0;       // the address field, as written
     std::vector<uint8_t> data;  // the data field (the base or start address of 02 to 05)
-    // For a bad line: what is wrong with it, and the column (from 1) where it shows.
+    // For a bad line: what is wrong with it, and the column (from 1) where it shows; cause
+    // says it in the words of the menu's prompt ("Bad Checksum").
     std::string fault;
     unsigned column = 0;
+    const char* cause = "";
 };
 
 // A good line is ':' then hex digits in pairs: the length, the address (two bytes), the
-// type, that many data bytes, and a checksum that makes the sum of them all 0. Its data lie
-// within the 64 KiB the address field reaches; an end record has no data; a base record
-// (02, 04) has two bytes of data, a start record (03, 05) four. Anything else is bad. The
-// line comes without its line end.
+// type, that many data bytes, and a checksum that makes the sum of them all 0. An end
+// record has no data; a base record (02, 04) has two bytes of data, a start record (03, 05)
+// four. Anything else is bad. The line comes without its line end.
 HexRecord read_hex_record(std::string_view line);
 
 }  // namespace peltra

@@ -1,9 +1,9 @@
 #include "transfer/program_reader.h"
 
-#include <cstdio>
 #include <string>
 
 #include "link/control_bytes.h"
+#include "transfer/keyword_lookalikes.h"
 
 namespace peltra {
 
@@ -13,8 +13,6 @@ namespace {
 
 constexpr int end = -1;             // read_char's end of the file
 constexpr size_t longest_tail = 5;  // "ECTOR"
-// The device takes at most 30 bytes of a line at once, then prompts '-' for more.
-constexpr unsigned device_line_part = 30;
 constexpr size_t longest_mask = 5;
 
 bool is_digit(int c) {
@@ -32,30 +30,9 @@ bool is_control(int c, bool line_ends_allowed) {
     return c < 0x20 || c == 0x7F;
 }
 
-// Text of the file as a message quotes it: control bytes and bytes above 0x7E escaped.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (unsigned char c : text) {
-        char escaped[8];
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
-std::string quoted(std::string_view text) {
-    return "\"" + shown(text) + "\"";
+// A control byte as a message names it.
+std::string control_text(int c) {
+    return quoted_file_text(std::string(1, static_cast<char>(c))) + (c == '\t' ? " (a tab)" : "");
 }
 
 void keep(std::string& text, int c) {
@@ -95,7 +72,7 @@ constexpr SectorPart sector_parts[] = {
 class ProgramReader {
   public:
     ProgramReader(TextFile* file, ProgramHandler& handler, FileCheck& check)
-        : file_(file), handler_(handler), check_(check) {}
+        : file_(file), handler_(handler), check_(check), lookalikes_(check) {}
 
     bool run();
 
@@ -106,6 +83,7 @@ class ProgramReader {
     int next() {
         int c = read_char(file_);
         position_.advance(c);
+        lookalikes_.take(c, !in_block_ && !in_clause_, position_.line(), position_.column());
         return c;
     }
     Place here() const { return {position_.line(), position_.column()}; }
@@ -133,15 +111,16 @@ class ProgramReader {
     TextFile* file_;
     ProgramHandler& handler_;
     FileCheck& check_;
+    KeywordLookalikes lookalikes_;
     TextPosition position_;
     Place clause_;  // where the clause being read begins
     bool clause_seen_ = false;
     bool in_block_ = false;
-    std::string number_;  // of the button or sector being read, as far as kept
-    unsigned line_length_ = 0;
+    bool in_clause_ = false;             // from a keyword's space to the end of its clause
+    std::string number_;                 // of the button or sector being read, as far as kept
     std::string mask_;                   // of the latest readable MASK clause
     unsigned unreadable_mask_line_ = 0;  // of the latest MASK clause, when it cannot be read
-    bool sector_warned_ = false;
+    bool sector_off_line_ = false;
 };
 
 bool ProgramReader::run() {
@@ -172,9 +151,12 @@ bool ProgramReader::outside_character(int c) {
     Match match = match_keyword(c, tail);
     if (match != Match::yes) return match == Match::no;
     clause_seen_ = true;
-    if (tail[0] == 'T') return button_header();
-    if (tail[0] == 'A') return mask_clause();
-    return sector_clause();
+    in_clause_ = true;
+    bool go_on = tail[0] == 'T'   ? button_header()
+                 : tail[0] == 'A' ? mask_clause()
+                                  : sector_clause();
+    in_clause_ = false;
+    return go_on;
 }
 
 // A match that fails on a character that is not the next letter sends every character it
@@ -200,13 +182,13 @@ bool ProgramReader::send_typed(int first, const std::string& typed, Place at) {
                           : first == 'M' || first == 'm' ? "MASK "
                                                          : "SECTOR ";
     note(at, Severity::warning,
-         quoted(typed) + " is sent to the device as typed text: " +
-             quoted(std::string(1, static_cast<char>(first))) + " here does not begin " +
-             quoted(keyword));
+         quoted_file_text(typed) + " is sent to the device as typed text: " +
+             quoted_file_text(std::string(1, static_cast<char>(first))) + " here does not begin " +
+             quoted_file_text(keyword));
     for (char c : typed) {
         if (is_control(static_cast<unsigned char>(c), true)) {
             note(at, Severity::error,
-                 "the control character " + quoted(std::string(1, c)) +
+                 "the control character " + control_text(static_cast<unsigned char>(c)) +
                      " would be sent to the device as typed text");
         }
     }
@@ -224,24 +206,30 @@ bool ProgramReader::button_header() {
     if (!emit(ProgramEvent::button_begin)) return false;
     number_.clear();
     Place first_not_digit;
+    // The download reads on to a ':' on a later line; what it sends as the number then is
+    // not what the author wrote.
+    bool line_ended = false;
+    const char* no_colon = "a BTN header without its ':' on its line";
     for (int c = next(); c != ':'; c = next()) {
         if (c == end) {
             note(clause_, Severity::error,
-                 "a BTN header without its ':' before the end of the file");
+                 line_ended ? no_colon : "a BTN header without its ':' before the end of the file");
             return true;
         }
+        line_ended = line_ended || c == lf;
         if (!is_digit(c) && first_not_digit.line == 0) first_not_digit = here();
         keep(number_, c);
         if (!emit(ProgramEvent::button_number, static_cast<uint8_t>(c))) return false;
     }
-    if (number_.empty()) {
+    if (line_ended) {
+        note(clause_, Severity::error, no_colon);
+    } else if (number_.empty()) {
         note(here(), Severity::error, "a BTN header without a button number");
     } else if (first_not_digit.line != 0) {
         note(first_not_digit, Severity::error,
-             "the button number " + quoted(number_) + " is not digits");
+             "the button number " + quoted_file_text(number_) + " is not digits");
     }
     in_block_ = true;
-    line_length_ = 0;
     return emit(ProgramEvent::button_open, 0, number_);
 }
 
@@ -252,13 +240,8 @@ bool ProgramReader::block_character(int c) {
 bool ProgramReader::content(int c) {
     if (is_control(c, false)) {
         note(here(), Severity::error,
-             "the control character " + quoted(std::string(1, static_cast<char>(c))) +
-                 " in the block of button " + number_ + " would be sent to the device");
-    }
-    if (++line_length_ == device_line_part + 1) {
-        note(here(), Severity::warning,
-             "a line of button " + number_ +
-                 " longer than 30 characters: the device takes it in parts of 30");
+             "the control character " + control_text(c) + " in the block of button " + number_ +
+                 " would be sent to the device");
     }
     return emit(ProgramEvent::content, static_cast<uint8_t>(c));
 }
@@ -267,7 +250,6 @@ bool ProgramReader::content(int c) {
 // ends the block.
 bool ProgramReader::line_end() {
     if (!emit(ProgramEvent::line_end)) return false;
-    line_length_ = 0;
     int c = next();
     if (c == lf) {
         in_block_ = false;
@@ -292,10 +274,15 @@ bool ProgramReader::mask_clause() {
             return mask_unreadable(clause_,
                                    "a MASK clause without its ':' before the end of the file");
         if (c == lf) return mask_unreadable(here(), "a MASK text without its ':' on its line");
+        if (is_control(c, false)) {
+            note(here(), Severity::error,
+                 "the control character " + control_text(c) +
+                     " in the MASK text would be sent to the device with each SECTOR under it");
+        }
         keep(text, c);
     }
     if (length > longest_mask) {
-        return mask_unreadable(clause_, "the MASK text " + quoted(text) +
+        return mask_unreadable(clause_, "the MASK text " + quoted_file_text(text) +
                                             " is longer than the 5 characters the device takes");
     }
     mask_ = text;
@@ -326,20 +313,23 @@ bool ProgramReader::sector_clause() {
              "this SECTOR comes under the MASK of line " + std::to_string(unreadable_mask_line_) +
                  ", which cannot be read: it would be filed under the mask before it");
     }
-    sector_warned_ = false;
+    sector_off_line_ = false;
     number_.assign(1, static_cast<char>(first_digit));
     if (!emit(ProgramEvent::sector_begin)) return false;
+    // A control byte of the mask has been named at its MASK.
     for (char m : mask_) {
-        if (!sector_byte(static_cast<unsigned char>(m))) return false;
+        if (!emit(ProgramEvent::sector_byte, static_cast<uint8_t>(m))) return false;
     }
     if (!sector_byte(',') || !sector_byte(first_digit)) return false;
     for (const SectorPart& part : sector_parts) {
         Part ended = sector_part(part);
         if (ended == Part::stopped) return false;
         if (ended == Part::file_ended) {
-            note(clause_, Severity::warning,
-                 "SECTOR " + number_ + " is cut short by the end of the file before " + part.what +
-                     ": the device does not store it");
+            if (!sector_off_line_) {
+                note(clause_, Severity::error,
+                     "SECTOR " + number_ + " is cut short by the end of the file before " +
+                         part.what + ": the device would not store it");
+            }
             return true;
         }
     }
@@ -367,20 +357,20 @@ ProgramReader::Part ProgramReader::sector_part(const SectorPart& part) {
 bool ProgramReader::sector_byte(int c) {
     if (is_control(c, true) || c == cr) {
         note(here(), Severity::error,
-             "the control character " + quoted(std::string(1, static_cast<char>(c))) +
-                 " in SECTOR " + number_ + " would be sent to the device");
+             "the control character " + control_text(c) + " in SECTOR " + number_ +
+                 " would be sent to the device");
     }
     return emit(ProgramEvent::sector_byte, static_cast<uint8_t>(c));
 }
 
 // The download looks for a part past the line end and takes what it finds on the next
-// lines; once for each clause.
+// lines, swallowing the clauses there; named once for each clause.
 void ProgramReader::sector_off_its_line(const char* what) {
-    if (sector_warned_) return;
-    sector_warned_ = true;
-    note(clause_, Severity::warning,
+    if (sector_off_line_) return;
+    sector_off_line_ = true;
+    note(clause_, Severity::error,
          "SECTOR " + number_ + " is missing " + what +
-             " on its line: the download takes it from the lines after it");
+             " on its line: the download would take it from the lines after it");
 }
 
 }  // namespace

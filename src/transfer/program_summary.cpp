@@ -5,6 +5,8 @@ namespace peltra {
 namespace {
 
 constexpr size_t named_numbers = 12;
+// The device takes at most 30 bytes of a line at once, then prompts '-' for more.
+constexpr unsigned device_line_part = 30;
 
 template <typename Item>
 void keep(std::vector<Item>& items, unsigned& count, Item item) {
@@ -44,9 +46,14 @@ void ProgramSummary::note(const ProgramStep& step) {
         case ProgramEvent::button_open:
             block_ = DefinedButton{std::string(step.text), 1, step.line};
             block_open_ = true;
+            line_length_ = 0;
+            break;
+        case ProgramEvent::content:
+            if (++line_length_ == device_line_part + 1) ++block_.long_lines;
             break;
         case ProgramEvent::line_end:
             ++block_.lines;
+            line_length_ = 0;
             break;
         case ProgramEvent::block_end:
             // The empty line that ends the block ended no line of the button's.

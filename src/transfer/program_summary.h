@@ -16,6 +16,8 @@ struct DefinedButton {
     std::string number;
     unsigned lines = 0;  // the device's lines: the header line and each line after it
     unsigned line = 0;   // of the file, where its BTN stands
+    // Lines past the 30 characters the device takes at once: sent in parts, as it asks.
+    unsigned long_lines = 0;
 };
 struct DefinedMask {
     std::string text;
@@ -54,6 +56,7 @@ class ProgramSummary {
     unsigned button_count_ = 0, mask_count_ = 0, sector_count_ = 0;
     DefinedButton block_;
     bool block_open_ = false;
+    unsigned line_length_ = 0;  // of the block's line being read
     std::string last_stored_;
 };
 

@@ -84,6 +84,18 @@ TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
     EXPECT_TRUE(parsed.line.verify);
 }
 
+// Both downloads and their dry runs take --strict.
+TEST(CommandLine, StrictGoesWithTheDownloads) {
+    EXPECT_FALSE(parse({"download-eeprom", "E.CVE"}).line.strict);
+    for (const char* command : {"download-program", "download-eeprom"}) {
+        for (const char* with : {"--verify", "--dry-run"}) {
+            Parsed parsed = parse({command, "F", "--strict", with});
+            ASSERT_TRUE(parsed.ok) << command << " " << with << ": " << parsed.error;
+            EXPECT_TRUE(parsed.line.strict);
+        }
+    }
+}
+
 TEST(CommandLine, UploadOptions) {
     Parsed parsed = parse({"upload-buttons", "B.CVX", "--button", "007", "--force"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
@@ -126,6 +138,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
         {{"list-ports", "ttyUSB0"}, "unexpected argument 'ttyUSB0'"},
         {{"list-ports", "--verify"},
          "--verify goes with download-program and download-eeprom only"},
+        {{"upload-eeprom", "E.CVE", "--strict"},
+         "--strict goes with download-program and download-eeprom only"},
     };
     for (const Case& c : cases) {
         Parsed parsed = parse(c.words);
@@ -170,6 +184,15 @@ TEST(CommandLine, MalformedNetworkPortsAreUsageErrors) {
         {{"upload-eeprom", "E.CVE"},
          "socket://[::1:4001",
          "PELTRA_COM1 'socket://[::1:4001': no ']' after the IPv6 address"},
+        // One slash: a mistyped network port, not a device.
+        {{"download-eeprom", "E.CVE", "--port", "rfc2217:/127.0.0.1:5"},
+         nullptr,
+         "--port 'rfc2217:/127.0.0.1:5': not a well-formed network port (rfc2217://HOST:PORT or "
+         "socket://HOST:PORT); a local device of that name is ./rfc2217:/127.0.0.1:5"},
+        {{"--com2", "Socket:box:1"},
+         nullptr,
+         "--com2 'Socket:box:1': not a well-formed network port (rfc2217://HOST:PORT or "
+         "socket://HOST:PORT); a local device of that name is ./Socket:box:1"},
     };
     for (const Case& c : cases) {
         if (c.com1_variable) setenv("PELTRA_COM1", c.com1_variable, 1);
@@ -188,7 +211,7 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
           "upload-eeprom    FILE", "list-ports", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE",
-          "--verify", "--button N", "--force", "--help", "--version",
+          "--verify", "--strict", "--button N", "--force", "--help", "--version",
           "130 after SIGINT, 143 after SIGTERM", "rfc2217://HOST:PORT", "socket://HOST:PORT"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }

@@ -69,12 +69,15 @@ TEST(NetworkAddress, SaysWhatIsWrongWithAMalformedName) {
 
 TEST(NetworkAddress, DevicePathsAreNoNetworkPorts) {
     std::string error;
-    for (const char* path : {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI:x-if00", "COM1"}) {
+    for (const char* path : {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI:x-if00", "COM1",
+                             "./rfc2217:/127.0.0.1:5", "socket"}) {
         EXPECT_FALSE(is_network_port(path)) << path;
         EXPECT_TRUE(check_port_name(path, error)) << path;
     }
     EXPECT_FALSE(check_port_name("socket://box", error));
     EXPECT_EQ(error, "'socket://box': no port number after the host");
+    EXPECT_TRUE(is_network_port("rfc2217:/127.0.0.1:5"));
+    EXPECT_TRUE(is_network_port("SOCKET:box:1"));
 }
 
 }  // namespace

@@ -122,6 +122,9 @@ void ScriptedCorvane::in_load(uint8_t byte, uint64_t now) {
     if (!record) {
         answer(now + echo_delay_us, "\r\nERROR: BAD RECORD\r\nOk\r\n");
         mode_ = Mode::command;
+    } else if (line == refused_record) {
+        answer(now + echo_delay_us, "\r\nERROR: EEPROM WRITE FAILED\r\nOk\r\n");
+        mode_ = Mode::command;
     } else if (record->type == 1) {
         answer(now + echo_delay_us, load_end_answer);
         mode_ = Mode::command;

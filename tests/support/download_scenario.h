@@ -35,6 +35,9 @@ class ScriptedCorvane : public FarEnd {
     std::string load_ready_answer = "\r\n\r\n";
     // The answer after the end record's line end, when the load is done.
     std::string load_end_answer = "\r\nOk\r\n";
+    // A good record line (without its line end) the device refuses all the same, as a real
+    // one whose write failed.
+    std::string refused_record;
     // The bytes received, the virtual time at which each arrived, and how many answer
     // bytes the device had produced before it.
     std::string received;

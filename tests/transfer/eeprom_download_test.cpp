@@ -247,18 +247,26 @@ TEST(EepromDownload, WhatTheFileHolds) {
 TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
     std::string damaged = data_record(64);
     damaged[20] = damaged[20] == '0' ? '1' : '0';
+    const std::string damaged_file =
+        data_record(0) + "\n" + data_record(32) + "\n" + damaged + "\n" + end_record + "\n";
     struct Case {
         const char* what;
         std::string file;
         std::string words;
+        std::string name = "IMAGE.CVE";
     };
     const Case cases[] = {
-        {"a damaged record",
-         data_record(0) + "\n" + data_record(32) + "\n" + damaged + "\n" + end_record + "\n",
-         "Bad Record in Line 3 of"},
-        {"srec_cat's base record for data past 64 KiB",
+        {"a damaged record", damaged_file, "Bad Checksum in Line 3 of"},
+        {"a damaged record, the cause left out for a long name", damaged_file,
+         "Bad Record in Line 3 of", "ABCDEFGHIJKLMNOPQRSTUVWXYZ.CVE"},
+        {"srec_cat's base record for data past the EEPROM",
          testing::hex_record_line(4, 0, {0, 1}) + "\n" + data_record(0) + "\n" + end_record + "\n",
-         "Data Past 64 KiB in Line 2 of"},
+         "Data Past 0x7FFF in Line 2 of"},
+        {"data at 0x9000", data_record(0x9000) + "\n" + end_record + "\n",
+         "Data Past 0x7FFF in Line 1 of"},
+        {"a byte order mark", "\xEF\xBB\xBF" + data_record(0) + "\n" + end_record + "\n",
+         "Byte Order Mark in Line 1 of"},
+        {"CR line ends", data_record(0) + "\r" + end_record + "\r", "CR Line Ends in Line 1 of"},
         {"no end record", data_record(0) + "\n", "No End Record in"},
         // The program's own memory, whose first read fails.
         {"a file that cannot be read", "", "Read Error in"},
@@ -267,10 +275,10 @@ TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
         SCOPED_TRACE(c.what);
         DownloadScenario s;
         if (c.words == "Read Error in")
-            std::filesystem::create_symlink("/proc/self/mem", "IMAGE.CVE");
+            std::filesystem::create_symlink("/proc/self/mem", c.name);
         else
-            testing::write_file("IMAGE.CVE", c.file);
-        s.type_file_name("IMAGE.CVE");
+            testing::write_file(c.name, c.file);
+        s.type_file_name(c.name);
         std::string row22;
         s.host.press_when(
             [&] {
@@ -280,7 +288,7 @@ TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
             ordinary_key('\r'));  // an empty name leaves the prompt
         download_eeprom_file();
         EXPECT_EQ(row22,
-                  testing::padded_row("        " + c.words + "  \"IMAGE.CVE\"  -  Try Again"));
+                  testing::padded_row("        " + c.words + "  \"" + c.name + "\"  -  Try Again"));
         EXPECT_EQ(s.conversation(), "") << "nothing but the greeting";
         EXPECT_EQ(program.current_file, nullptr);
     }
@@ -289,13 +297,13 @@ TEST(EepromDownload, AFileWithAnErrorIsRefusedAtThePrompt) {
 // The device's error line where an echo was due: the download ends at once, and row 23
 // names the record it refused.
 TEST(EepromDownload, ARefusedRecordEndsTheDownload) {
-    // The scripted device, as the device, takes only the 32 KiB it has: a record past it is
-    // refused after its line end.
-    const std::string beyond = data_record(0x8000);
+    // The device refuses a record after its line end.
+    const std::string beyond = data_record(64);
     const std::string file = data_record(0) + "\n" + data_record(32) + "\n" + beyond + "\n" +
-                             data_record(64) + "\n" + end_record + "\n";
+                             data_record(96) + "\n" + end_record + "\n";
     const std::string refused = "Corvane Refused Line 3 of \"IMAGE.CVE\"";
     EepromRun run;
+    run.s.corvane.refused_record = beyond;
     run.choose(file);
     run.run_to(refused);
     // Up to the refused record's line end, and the first character of the next line, whose

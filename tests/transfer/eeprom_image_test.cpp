@@ -90,52 +90,57 @@ TEST(EepromImageCheck, FaultyImagesGolden) {
          "IMAGE.CVE:1:2: error: a record of type 01 carries 0 data bytes, not 1\n"},
         {"a line longer than any record", too_long + "\n" + end + "\n",
          "IMAGE.CVE:1:522: error: the line is longer than any record can be\n"},
-        {"data past 64 KiB in the record",
+        {"data past the EEPROM's 32 KiB", data(0x9000, 16) + "\n" + end + "\n",
+         "IMAGE.CVE:1:4: error: data past the EEPROM: 16 bytes from address 0x9000; the EEPROM "
+         "ends at 0x7FFF\n"},
+        {"a record that runs past its last address", data(0x7FF0, 32) + "\n" + end + "\n",
+         "IMAGE.CVE:1:4: error: data past the EEPROM: 32 bytes from address 0x7FF0; the EEPROM "
+         "ends at 0x7FFF\n"},
+        {"data up to the 16-bit address field's end",
          hex_record_line(0x00, 0xFFFF, {1, 2}) + "\n" + end + "\n",
-         "IMAGE.CVE:1:4: error: data past 64 KiB: 2 bytes from address 0xFFFF\n"},
+         "IMAGE.CVE:1:4: error: data past the EEPROM: 2 bytes from address 0xFFFF; the EEPROM "
+         "ends at 0x7FFF\n"},
         {"a non-zero linear base",
          hex_record_line(0x04, 0, {0x00, 0x01}) + "\n" + data(0, 4) + "\n" + end + "\n",
-         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
-         "the addresses sent\n"
-         "IMAGE.CVE:2:4: error: data past 64 KiB: address 0x10000 (base 0x10000) and 4 bytes; "
-         "the EEPROM ends at 0xFFFF\n"},
-        {"the highest linear base",
-         hex_record_line(0x04, 0, {0xFF, 0xFF}) + "\n" + data(0xFFFF, 4) + "\n" + end + "\n",
-         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
-         "the addresses sent\n"
-         "IMAGE.CVE:2:4: error: data past 64 KiB: 4 bytes from address 0xFFFF\n"},
+         "IMAGE.CVE:2:4: error: data past the EEPROM: 4 bytes from address 0x10000 (base "
+         "0x10000); the EEPROM ends at 0x7FFF\n"},
         {"a linear base and data that would wrap round 32 bits",
          hex_record_line(0x04, 0, {0xFF, 0xFF}) + "\n" + data(0xFFF0, 16) + "\n" + end + "\n",
-         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
-         "the addresses sent\n"
-         "IMAGE.CVE:2:4: error: data past 64 KiB: address 0xFFFFFFF0 (base 0xFFFF0000) and 16 "
-         "bytes; the EEPROM ends at 0xFFFF\n"},
-        {"a segment base that runs past 64 KiB",
-         hex_record_line(0x02, 0, {0x0F, 0xFF}) + "\n" + data(0x0010, 4) + "\n" + end + "\n",
-         "IMAGE.CVE:1:8: warning: an extended segment address record is not sent: its base is in "
-         "the addresses sent\n"
-         "IMAGE.CVE:2:4: error: data past 64 KiB: address 0x10000 (base 0x0FFF0) and 4 bytes; "
-         "the EEPROM ends at 0xFFFF\n"},
+         "IMAGE.CVE:2:4: error: data past the EEPROM: 16 bytes from address 0xFFFFFFF0 (base "
+         "0xFFFF0000); the EEPROM ends at 0x7FFF\n"},
+        {"a segment base that runs past the EEPROM",
+         hex_record_line(0x02, 0, {0x07, 0xFF}) + "\n" + data(0x0010, 4) + "\n" + end + "\n",
+         "IMAGE.CVE:2:4: error: data past the EEPROM: 4 bytes from address 0x8000 (base "
+         "0x7FF0); the EEPROM ends at 0x7FFF\n"},
         {"no end record", good + "\n" + good.substr(0, 9),
-         "IMAGE.CVE:2:10: error: too short for a record: it ends before its checksum\n"
-         "IMAGE.CVE:2:1: error: no end record (:00000001FF): the device would wait for more\n"},
+         "IMAGE.CVE:2:1: error: no end record (:00000001FF): the device would wait for more\n"
+         "IMAGE.CVE:2:10: error: too short for a record: it ends before its checksum\n"},
+        {"a UTF-8 byte order mark", "\xEF\xBB\xBF" + good + "\n" + end + "\n",
+         "IMAGE.CVE:1:1: error: a UTF-8 byte order mark (EF BB BF) before the ':': save the file "
+         "without one\n"},
+        {"CR alone as the line end", good + "\r" + next + "\r" + end + "\r",
+         "IMAGE.CVE:1:1: error: no end record (:00000001FF): the device would wait for more\n"
+         "IMAGE.CVE:1:76: error: a lone CR ends a line here: the file's lines end in CR alone, "
+         "where records end in LF or CR LF\n"},
+        {"CR alone in a file longer than any record",
+         [&] {
+             std::string lines;
+             for (int i = 0; i < 20; ++i)
+                 lines += good + "\r";
+             return lines + end + "\r";
+         }(),
+         "IMAGE.CVE:1:1: error: no end record (:00000001FF): the device would wait for more\n"
+         "IMAGE.CVE:1:76: error: a lone CR ends a line here: the file's lines end in CR alone, "
+         "where records end in LF or CR LF\n"},
         {"an empty file", "",
          "IMAGE.CVE:1:1: error: no end record (:00000001FF): the device would wait for more\n"},
-        {"records not sent and empty lines",
+        {"records that carry nothing for the device, and empty lines, are nothing wrong",
          hex_record_line(0x04, 0, {0, 0}) + "\n\n" + hex_record_line(0x02, 0, {0, 0}) + "\n" +
              hex_record_line(0x03, 0, {0, 0, 0, 0}) + "\n" +
              hex_record_line(0x05, 0, {0, 0, 0, 0}) + "\n" + hex_record_line(0x00, 0x10, {}) +
-             "\n" + end + "\n",
-         "IMAGE.CVE:1:8: warning: an extended linear address record is not sent: its base is in "
-         "the addresses sent\n"
-         "IMAGE.CVE:2:1: warning: an empty line is not sent\n"
-         "IMAGE.CVE:3:8: warning: an extended segment address record is not sent: its base is "
-         "in the addresses sent\n"
-         "IMAGE.CVE:4:8: warning: a start segment address record is not sent: an EEPROM image "
-         "has no start address\n"
-         "IMAGE.CVE:5:8: warning: a start linear address record is not sent: an EEPROM image "
-         "has no start address\n"
-         "IMAGE.CVE:6:2: warning: an empty data record is not sent: it has no data to send\n"},
+             "\n" + hex_record_line(0x02, 0, {0x01, 0x00}) + "\n" + data(0x20, 4) + "\n" + end +
+             "\n",
+         ""},
         {"overlapping records", data(0x0000, 16) + "\n" + data(0x0008, 4) + "\n" + end + "\n",
          "IMAGE.CVE:2:4: warning: overlaps an earlier record at 0x0008: the bytes of this one "
          "are sent later and stay\n"},
@@ -232,11 +237,11 @@ TEST(EepromImageRecords, OtherToolsImagesInTheDevicesForm) {
         {"overlapping records go in the file's order",
          data(0x0000, 8) + "\n" + data(0x0004, 2, 0xA0) + "\n" + end + "\n",
          data(0x0000, 8) + "\n" + data(0x0004, 2, 0xA0) + "\n" + end + "\n", 10},
-        {"a segment base below 64 KiB moves the data",
+        {"a segment base moves the data",
          hex_record_line(0x02, 0, {0x01, 0x00}) + "\n" + data(0x0020, 4) + "\n" + end + "\n",
          data(0x1020, 4) + "\n" + end + "\n", 4},
-        {"a record up to the last address", data(0xFFE0, 32) + "\n" + end + "\n",
-         data(0xFFE0, 32) + "\n" + end + "\n", 32},
+        {"a record up to the last address", data(0x7FE0, 32) + "\n" + end + "\n",
+         data(0x7FE0, 32) + "\n" + end + "\n", 32},
         {"the end record as the device writes it", data(0, 2) + "\n:00123401B9\n",
          data(0, 2) + "\n" + end + "\n", 2},
         {"nothing after the end record",

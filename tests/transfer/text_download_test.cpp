@@ -154,13 +154,13 @@ TEST(TextDownload, KeywordsOutsideABlock) {
         {"capitals", "BTN 7:\n\n", esc + "^B7=\r|\r"},
         {"small letters", "btn 7:\n\n", esc + "^B7=\r|\r"},
         {"mixed", "bTn 7:\n\n", esc + "^B7=\r|\r"},
-        {"number right after", "BTN7:\n\n", ""},
-        {"tab after", "BTN\t7:\n\n", ""},
+        {"number right after, in small letters", "btn7:\n\n", ""},
+        {"tab after, mid-line", "x BTN\t7:\n\n", ""},
         {"failed matches send what they read", "Bob.", "o^."},
         {"failed at the space", "Sector,", ""},
         {"a failed letter goes out as read", "BOX", "O"},
         {"letters before the failure too", "SECTION", "E^C^T^I"},
-        {"read characters are not looked at again", "SBTN 7:\n\n", "B"},
+        {"read characters are not looked at again", "x SBTN 7:\n\n", "B"},
         {"file ends during the letters", "xyz BT", "T"},
         {"file ends before the space", "MASK", ""},
         {"a MASK clause sends nothing", "MASK 12:", ""},
@@ -374,6 +374,17 @@ TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
          "BTN 1:A\x1b"
          "B3\n\n",
          "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
+        {"a mistyped keyword", "BTN 1:A\n\nBTM 2:B\n\n",
+         "Error in Line 3 of  \"PROG.CVX\"  -  Try Again"},
+        {"a keyword joined to its number", "BTN 1:A\n\nBTN2:B\n\n",
+         "Error in Line 3 of  \"PROG.CVX\"  -  Try Again"},
+        {"a tab after the keyword", "BTN 1:A\n\nBTN\t2:B\n\n",
+         "Error in Line 3 of  \"PROG.CVX\"  -  Try Again"},
+        {"a SECTOR without its '=' on its line",
+         "MASK 1:\nSECTOR 1 (100) (200) ENTRANCE\nSECTOR 2 (300) (450) = GALLERY\n",
+         "Error in Line 2 of  \"PROG.CVX\"  -  Try Again"},
+        {"a SECTOR cut short by the end of the file", "SECTOR 3 (1",
+         "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -393,20 +404,6 @@ TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
         EXPECT_EQ(program.current_file, nullptr);
         EXPECT_EQ(s.host.keys_left(), 0u);
     }
-}
-
-TEST(TextDownload, FileEndingInsideASectorEndsTheDownload) {
-    const FileCase cases[] = {
-        {"SECTOR number", "SECTOR 12", esc + "^S,12"},
-        {"first value", "SECTOR 3 (1", esc + "^S,3=1"},
-        {"before the text", "SECTOR 3 (1) (2) =", esc + "^S,3=1,2,"},
-    };
-    expect_file_cases(cases, [](DownloadScenario& s, const FileCase& c) {
-        if (!c.marked.empty()) {
-            EXPECT_LT(closing_delay(s, complete), ScriptedCorvane::prompt_delay_us);
-        }
-        EXPECT_EQ(s.host.keys_left(), 0u);
-    });
 }
 
 TEST(TextDownload, SilentDeviceAtEveryKindOfWait) {

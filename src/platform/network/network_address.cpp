@@ -1,5 +1,7 @@
 #include "platform/network/network_address.h"
 
+#include <strings.h>
+
 #include <cstring>
 
 namespace peltra {
@@ -98,14 +100,20 @@ bool split_endpoint(const std::string& rest, NetworkAddress& address, std::strin
 }  // namespace
 
 bool is_network_port(const char* name) {
-    return name != nullptr && std::strstr(name, scheme_separator) != nullptr;
+    if (name == nullptr) return false;
+    for (const char* scheme : {"rfc2217:", "socket:"}) {
+        if (strncasecmp(name, scheme, std::strlen(scheme)) == 0) return true;
+    }
+    return std::strstr(name, scheme_separator) != nullptr;
 }
 
 bool parse_network_address(const std::string& name, NetworkAddress& address, std::string& error) {
     address = NetworkAddress{};
     std::string rest;
     if (!take_scheme(name, address.scheme, rest)) {
-        error = "unknown kind of port" + std::string(forms);
+        bool scheme_given = name.find(scheme_separator) != std::string::npos;
+        error = (scheme_given ? "unknown kind of port" : "not a well-formed network port") +
+                std::string(forms);
         return false;
     }
     size_t slash = rest.find('/');
@@ -122,6 +130,8 @@ bool check_port_name(const std::string& name, std::string& error) {
     std::string what;
     if (parse_network_address(name, address, what)) return true;
     error = "'" + name + "': " + what;
+    if (name.find(scheme_separator) == std::string::npos)
+        error += "; a local device of that name is ./" + name;
     return false;
 }
 

@@ -18,8 +18,9 @@ struct NetworkAddress {
     std::string endpoint;
 };
 
-// True when name is meant as a network port: it has a scheme ("xxx://"). A device path never
-// has one.
+// True when name is meant as a network port: it has a scheme ("xxx://"), or begins with one
+// of ours ("rfc2217:", "socket:", in any case) however mistyped what follows is. A device
+// path has neither; a local file of such a name is reached as "./rfc2217:...".
 bool is_network_port(const char* name);
 
 // Parses a network port name; false with error set to what is wrong ("no port number after
