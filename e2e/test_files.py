@@ -88,7 +88,7 @@ class FilesE2E(E2ETest):
         peltra.keys("3")
         type_file_name(peltra, "PLAIN")
         # Read whole before anything is sent: refused at the prompt, its first bad line named.
-        peltra.wait_row(22, 'Bad Record in Line 1 of  "PLAIN.CVE"  -  Try Again', column=8)
+        peltra.wait_row(22, 'Missing \':\' in Line 1 of  "PLAIN.CVE"  -  Try Again', column=8)
         self.assertFalse(any("ERROR" in row for row in peltra.text()))
         peltra.keys("Enter")
         peltra.wait_menu()

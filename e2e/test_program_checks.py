@@ -22,15 +22,11 @@ be filed under the mask before it
 F.CVX:3:6: error: the button number "1a" is not digits
 F.CVX:5:2: warning: "o" is sent to the device as typed text: "B" here does not begin "BTN "
 F.CVX:5:4: warning: "." is sent to the device as typed text: "b" here does not begin "BTN "
-F.CVX:6:37: warning: a line of button 2 longer than 30 characters: the device takes it in \
-parts of 30
 F.CVX:8:1: error: this SECTOR comes under the MASK of line 1, which cannot be read: it would \
 be filed under the mask before it
-F.CVX:8:1: warning: SECTOR 4 is missing the '(' of its first value on its line: the download \
-takes it from the lines after it
-F.CVX:8:1: warning: SECTOR 4 is cut short by the end of the file before the '(' of its first \
-value: the device does not store it
-peltra: F.CVX: not sent: 4 errors
+F.CVX:8:1: error: SECTOR 4 is missing the '(' of its first value on its line: the download \
+would take it from the lines after it
+peltra: F.CVX: not sent: 5 errors
 """
 
 
@@ -60,7 +56,8 @@ class ProgramChecksE2E(E2ETest):
         status, out, err = self.command("download-program", "F.CVX", "--dry-run")
         self.assertEqual(status, 2)
         self.assertEqual(err, FAULTY_DIAGNOSTICS)
-        self.assertIn("  button 2: 1 line (line 6)\n", out)
+        self.assertIn("  button 2: 1 line (line 6; 1 line past 30 characters, sent in parts of "
+                      "30)\n", out)
         self.assertIn("  sector 3 under no mask (line 2)\n", out)
         port = self.pty_port()
         status, out, err = self.command("download-program", "F.CVX", "--port", port.path)
@@ -72,8 +69,7 @@ class ProgramChecksE2E(E2ETest):
         port = self.pty_port()
         status, out, err = self.command("download-program", "DEMO.CVX", "--dry-run", "--port",
                                         port.path)
-        self.assertEqual(status, 0, err)
-        self.assertNotIn("error:", err)
+        self.assertEqual((status, err), (0, ""), "the sample checks clean")
         self.assertEqual(port.read(timeout=0.3), b"")
         # No port at all: a dry run opens none.
         self.assertEqual(self.command("download-program", "DEMO.CVX", "--dry-run")[:2],
@@ -97,6 +93,70 @@ class ProgramChecksE2E(E2ETest):
             elif line.startswith(b"SECTOR "):
                 held_sectors.append((line.split()[1].decode(), mask))
         self.assertEqual(sorted(sectors), sorted(held_sectors))
+
+    def assert_refused_unsent(self, name, diagnostics, *options):
+        """The file's check says diagnostics, then that nothing is sent; nothing is."""
+        port = self.pty_port()
+        status, out, err = self.command("download-program", name, "--port", port.path, *options)
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(err, diagnostics)
+        self.assertEqual(port.read(timeout=0.3), b"", "nothing may be sent, not even a greeting")
+
+    def test_a_mistyped_clause_is_an_error(self):
+        self.write_file("P.CVX", b"MASK 12:\nSECTOR 1 (100) (200) = HALL\n\nBTM 1:PLAY 1200\n\n"
+                                 b"BTN1:STOP\n\nBTN\t2:WAIT\n\nTask 1: check the lights\n"
+                                 b"sectors 2 and 3 are next\n")
+        self.assert_refused_unsent(
+            "P.CVX",
+            'P.CVX:4:1: error: "BTM 1:" is not a clause; did you mean "BTN 1:"?\n'
+            'P.CVX:4:2: warning: "TM" is sent to the device as typed text: "B" here does not '
+            'begin "BTN "\n'
+            'P.CVX:6:1: error: "BTN1:" is not a clause; did you mean "BTN 1:"?\n'
+            'P.CVX:6:7: warning: "T" is sent to the device as typed text: "S" here does not '
+            'begin "SECTOR "\n'
+            'P.CVX:8:1: error: "BTN\\x092:" (\\x09 is a tab) is not a clause; did you mean '
+            '"BTN 2:"?\n'
+            'P.CVX:10:4: warning: "k" is sent to the device as typed text: "s" here does not '
+            'begin "SECTOR "\n'
+            'P.CVX:10:25: warning: "\\n" is sent to the device as typed text: "s" here does not '
+            'begin "SECTOR "\n'
+            "peltra: P.CVX: not sent: 3 errors\n")
+
+    def test_a_sector_is_read_on_its_own_line(self):
+        # Without its '=', the download would store SECTOR 1 as GALLERY from the next line's
+        # text and swallow SECTOR 2.
+        self.write_file("S.CVX", b"MASK 12345:\nSECTOR 1 (100) (200) ENTRANCE HALL\n"
+                                 b"SECTOR 2 (300) (450) = GALLERY\nSECTOR 3 (500) (650) = VIEW\n")
+        self.assert_refused_unsent(
+            "S.CVX",
+            "S.CVX:2:1: error: SECTOR 1 is missing its '=' on its line: the download would take "
+            "it from the lines after it\npeltra: S.CVX: not sent: 1 error\n")
+
+    def test_strict_counts_every_warning_as_an_error(self):
+        self.write_file("W.CVX", b"Bob.\nBTN 1:A\n\nBTN 2:B")
+        status, out, err = self.command("download-program", "W.CVX", "--dry-run")
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err.count(": warning: "), 3, err)
+        warnings = err
+        status, strict_out, err = self.command("download-program", "W.CVX", "--dry-run",
+                                               "--strict")
+        self.assertEqual((status, strict_out), (2, out))
+        self.assertEqual(err, warnings.replace(": warning: ", ": error: ") +
+                         "peltra: W.CVX: not sent: 3 errors\n")
+        self.assert_refused_unsent("W.CVX", err, "--strict")
+        self.copy_sample("DEMO.CVX")
+        self.assertEqual(self.command("download-program", "DEMO.CVX", "--dry-run",
+                                      "--strict")[0], 0)
+
+    def test_a_dry_run_says_where_its_list_stops(self):
+        self.write_file("MANY.CVX", b"".join(b"BTN %d:A\n\n" % n for n in range(10005)))
+        status, out, err = self.command("download-program", "MANY.CVX", "--dry-run")
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.startswith("download-program --dry-run: MANY.CVX would define 10005 "
+                                       "buttons (0, 1, 2,"), out[:200])
+        self.assertEqual(out.count("\n  button "), 10000)
+        self.assertIn("\n  button 9999: 1 line (line 19999)\n  ... 5 more buttons not listed: "
+                      "the list stops at the first 10000\n", out)
 
     def test_refused_button_ends_the_download(self):
         self.write_file("R.CVX", b"BTN 1:A\n\nBTN 99:B\n\nBTN 2:C\n\n")
