@@ -45,19 +45,19 @@ class EepromImageE2E(E2ETest):
                         "h.start_addr = {'EIP': 0}; h.write_hex_file('PYTHON.HEX')"],
                        cwd=self.folder, check=True)
         self.assertTrue(self.read_file("SREC.HEX").startswith(b":020000040000FA"))
-        warnings = {
-            "SREC.HEX": "SREC.HEX:1:8: warning: an extended linear address record is not sent: "
-                        "its base is in the addresses sent\n",
-            "OBJCOPY.HEX": "",
-            "PYTHON.HEX": "PYTHON.HEX:1:8: warning: a start linear address record is not sent: "
-                          "an EEPROM image has no start address\n",
-        }
-        for name, warning in warnings.items():
+        self.assertTrue(self.read_file("PYTHON.HEX").startswith(b":04000005"))
+        for name in ["SREC.HEX", "OBJCOPY.HEX", "PYTHON.HEX"]:
             with self.subTest(name):
+                # A base of 0 and a start address carry nothing for the device: left out,
+                # with no warning, as the dry run says.
+                status, out, err = self.command("download-eeprom", name, "--dry-run", "--strict")
+                self.assertEqual((status, err), (0, ""))
+                if name != "OBJCOPY.HEX":
+                    self.assertIn(f"\n{name}: not sent: 1 ", out)
                 sim = self.corvane(name.split(".")[0])
                 status, out, err = self.command("download-eeprom", name, "--port", sim.link,
                                                 "--verify")
-                self.assertEqual((status, err), (0, warning))
+                self.assertEqual((status, err), (0, ""))
                 self.assertEqual(out, f"download-eeprom: loaded 32768 bytes from {name} into "
                                       f"the device on {sim.link}; verified 32768 bytes\n")
                 # What the device holds is the binary, record by record.
@@ -120,12 +120,79 @@ class EepromImageE2E(E2ETest):
                               "image has no start address)\n"
                               "MIXED.CVE: not sent: 1 empty line\n"
                               "MIXED.CVE: not sent: the text after the end record\n")
-        self.assertEqual(err.count("warning:"), 4, err)
+        self.assertEqual(err, "MIXED.CVE:6:1: warning: text after the end record is never sent\n")
         self.write_file("PAST.CVE", b":020000040001F9\n:10000000000102030405060708090A0B0C0D0E"
                                     b"0F78\n:00000001FF\n")
         status, out, err = self.command("download-eeprom", "PAST.CVE", "--dry-run")
         self.assertEqual((status, out), (2, ""))
         self.assertIn("PAST.CVE: 1 error; nothing sent", err)
+
+    def test_data_past_the_eeprom_is_refused_before_anything_is_sent(self):
+        self.binary("SMALL.BIN", 64)
+        subprocess.run(["srec_cat", "SMALL.BIN", "-binary", "-offset", "0x9000", "-o",
+                        "PAST.HEX", "-intel", "-Output_Block_Size=32"],
+                       cwd=self.folder, check=True)
+        self.assertEqual(self.command("download-eeprom", "PAST.HEX", "--dry-run"),
+                         (2, "", "PAST.HEX:2:4: error: data past the EEPROM: 32 bytes from "
+                                 "address 0x9000; the EEPROM ends at 0x7FFF\n"
+                                 "PAST.HEX:3:4: error: data past the EEPROM: 32 bytes from "
+                                 "address 0x9020; the EEPROM ends at 0x7FFF\n"
+                                 "peltra: PAST.HEX: 2 errors; nothing sent\n"))
+        sim = self.corvane()
+        before = self.device_eeprom(sim, "BEFORE.CVE")
+        status, out, err = self.command("download-eeprom", "PAST.HEX", "--port", sim.link)
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(self.device_eeprom(sim, "AFTER.CVE"), before)
+
+    def test_strict_refuses_an_image_with_a_warning(self):
+        self.write_file("OVER.CVE", b":100000000102030405060708090A0B0C0D0E0F1068\r\n"
+                                    b":020008000A0BE1\r\n:00000001FF\r\n")
+        warning = ("OVER.CVE:2:4: warning: overlaps an earlier record at 0x0008: the bytes of "
+                   "this one are sent later and stay\n")
+        status, out, err = self.command("download-eeprom", "OVER.CVE", "--dry-run")
+        self.assertEqual((status, err), (0, warning))
+        strict = warning.replace(": warning: ", ": error: ")
+        self.assertEqual(self.command("download-eeprom", "OVER.CVE", "--dry-run", "--strict"),
+                         (2, "", strict + "peltra: OVER.CVE: 1 error; nothing sent\n"))
+        port = self.pty_port()
+        status, out, err = self.command("download-eeprom", "OVER.CVE", "--strict", "--port",
+                                        port.path)
+        self.assertEqual((status, out), (2, ""))
+        self.assertEqual(port.read(timeout=0.3), b"", "nothing may be sent, not even a greeting")
+
+    def test_line_ends_and_a_byte_order_mark_named_for_what_they_are(self):
+        demo = self.read_file(DEMO_CVE)
+        self.write_file("MAC.CVE", demo.replace(b"\r\n", b"\r"))
+        self.write_file("BOM.CVE", b"\xef\xbb\xbf" + demo)
+        self.assertEqual(self.command("download-eeprom", "MAC.CVE", "--dry-run"),
+                         (2, "", "MAC.CVE:1:1: error: no end record (:00000001FF): the device "
+                                 "would wait for more\n"
+                                 "MAC.CVE:1:76: error: a lone CR ends a line here: the file's "
+                                 "lines end in CR alone, where records end in LF or CR LF\n"
+                                 "peltra: MAC.CVE: 2 errors; nothing sent\n"))
+        self.assertEqual(self.command("download-eeprom", "BOM.CVE", "--dry-run"),
+                         (2, "", "BOM.CVE:1:1: error: a UTF-8 byte order mark (EF BB BF) before "
+                                 "the ':': save the file without one\n"
+                                 "peltra: BOM.CVE: 1 error; nothing sent\n"))
+
+    def test_a_mistyped_network_port_is_a_usage_error(self):
+        status, out, err = self.command("download-eeprom", DEMO_CVE, "--port",
+                                        "rfc2217:/127.0.0.1:5")
+        self.assertEqual((status, out), (2, ""))
+        self.assertTrue(err.startswith("peltra: --port 'rfc2217:/127.0.0.1:5': not a well-formed "
+                                       "network port (rfc2217://HOST:PORT or socket://HOST:PORT)"
+                                       "; a local device of that name is "
+                                       "./rfc2217:/127.0.0.1:5"), err)
+        # A device of that name is reached as the message says.
+        sim = self.corvane()
+        os.mkdir(os.path.join(self.folder, "rfc2217:"))
+        os.symlink(sim.link, os.path.join(self.folder, "rfc2217:", "127.0.0.1:5"))
+        self.write_file("SMALL.CVE", b":100000000102030405060708090A0B0C0D0E0F1068\r\n"
+                                     b":00000001FF\r\n")
+        status, out, err = self.command("download-eeprom", "SMALL.CVE", "--port",
+                                        "./rfc2217:/127.0.0.1:5")
+        self.assertEqual((status, err), (0, ""))
+        self.assertTrue(out.startswith("download-eeprom: loaded 16 bytes"), out)
 
     def test_a_file_of_any_size_is_checked_in_bounded_memory(self):
         with open(DEMO_CVE, "rb") as sample:
