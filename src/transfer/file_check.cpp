@@ -27,6 +27,14 @@ void FileCheck::add(unsigned line, unsigned column, Severity severity, std::stri
     diagnostics_.insert(at, std::move(diagnostic));
 }
 
+void keep_bounded(std::string& text, int c, size_t room) {
+    if (text.size() < room) {
+        text += static_cast<char>(c);
+    } else if (text.size() == room) {
+        text += "...";
+    }
+}
+
 std::string quoted_file_text(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {

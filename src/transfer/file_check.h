@@ -49,6 +49,10 @@ class FileCheck {
     bool strict_ = false;
 };
 
+// One more character of a text kept for the messages: up to room characters, then "..."
+// once, so that a text without end costs no memory.
+void keep_bounded(std::string& text, int c, size_t room);
+
 // Text of a file as a message quotes it, in double quotes: line ends as \n and \r, other
 // control bytes and bytes above 0x7E as \xHH.
 std::string quoted_file_text(std::string_view text);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "transfer/program_reader.h"
+
 namespace peltra {
 
 namespace {
@@ -25,7 +27,7 @@ bool is_blank(int c) {
 }
 
 char capital(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c;
+    return static_cast<char>(device_capital(static_cast<uint8_t>(c)));
 }
 
 bool all_capitals(std::string_view word) {
@@ -62,14 +64,6 @@ bool one_letter_away(std::string_view word, std::string_view keyword) {
     while (i < shorter.size() && shorter[i] == longer[i])
         ++i;
     return shorter.substr(i) == longer.substr(i + 1);
-}
-
-void keep(std::string& text, int c, size_t room) {
-    if (text.size() < room) {
-        text += static_cast<char>(c);
-    } else if (text.size() == room) {
-        text += "...";
-    }
 }
 
 }  // namespace
@@ -116,7 +110,7 @@ void KeywordLookalikes::look_at(int c) {
             break;
         case Phase::number:
             if (is_digit(c)) {
-                keep(number_, c, kept_number);
+                keep_bounded(number_, c, kept_number);
                 return;
             }
             // "BTN1A" is a name of something else.
@@ -126,10 +120,10 @@ void KeywordLookalikes::look_at(int c) {
     }
     if (is_blank(c)) {
         phase_ = Phase::gap;
-        keep(gap_, c, kept_gap);
+        keep_bounded(gap_, c, kept_gap);
     } else if (is_digit(c)) {
         phase_ = Phase::number;
-        keep(number_, c, kept_number);
+        keep_bounded(number_, c, kept_number);
     } else {
         phase_ = Phase::between;
     }

@@ -36,11 +36,7 @@ std::string control_text(int c) {
 }
 
 void keep(std::string& text, int c) {
-    if (text.size() < kept_text_size) {
-        text += static_cast<char>(c);
-    } else if (text.size() == kept_text_size) {
-        text += "...";
-    }
+    keep_bounded(text, c, kept_text_size);
 }
 
 struct Place {
