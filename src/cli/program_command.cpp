@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_report.h"
 #include "frame/program_state.h"
+#include "platform/base/cp437.h"
 #include "platform/files/text_file.h"
 #include "transfer/program_summary.h"
 
@@ -22,23 +23,25 @@ int refuse_errors(const std::string& file, const FileCheck& check) {
                                        (check.errors() == 1 ? " error" : " errors"));
 }
 
+std::string at_line(unsigned line) {
+    return " (line " + std::to_string(line) + ")";
+}
+
+// Each line as visible_text shows it: the numbers and texts are the file's own.
 void print_summary(const std::string& file, const ProgramSummary& summary) {
-    std::printf("download-program --dry-run: %s would define %s\n", file.c_str(),
-                describe_definitions(summary).c_str());
-    for (const DefinedButton& button : summary.buttons()) {
-        std::printf("  button %s: %s (line %u)\n", button.number.c_str(),
-                    lines_of(button.lines).c_str(), button.line);
-    }
+    auto print = [](const std::string& line) { std::printf("%s\n", visible_text(line).c_str()); };
+    print("download-program --dry-run: " + file + " would define " + describe_definitions(summary));
+    for (const DefinedButton& button : summary.buttons())
+        print("  button " + button.number + ": " + lines_of(button.lines) + at_line(button.line));
     if (const DefinedButton* open = summary.open_block()) {
-        std::printf("  button %s: not stored, its block still open at the end (line %u)\n",
-                    open->number.c_str(), open->line);
+        print("  button " + open->number + ": not stored, its block still open at the end" +
+              at_line(open->line));
     }
     for (const DefinedMask& mask : summary.masks())
-        std::printf("  mask %s (line %u)\n", mask.text.c_str(), mask.line);
+        print("  mask " + mask.text + at_line(mask.line));
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
-        std::printf("  sector %s under %s (line %u)\n", sector.number.c_str(), mask.c_str(),
-                    sector.line);
+        print("  sector " + sector.number + " under " + mask + at_line(sector.line));
     }
     std::fflush(stdout);
 }

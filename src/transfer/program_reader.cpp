@@ -1,9 +1,9 @@
 #include "transfer/program_reader.h"
 
-#include <cstdio>
 #include <string>
 
 #include "link/control_bytes.h"
+#include "platform/base/cp437.h"
 
 namespace peltra {
 
@@ -32,26 +32,21 @@ bool is_control(int c, bool line_ends_allowed) {
     return c < 0x20 || c == 0x7F;
 }
 
-// Text of the file as a message quotes it: control bytes and bytes above 0x7E escaped.
+// Text of the file as a message quotes it: line ends, quotes and backslashes escaped, the
+// rest as visible_text shows it.
 std::string shown(std::string_view text) {
     std::string out;
-    for (unsigned char c : text) {
-        char escaped[8];
+    for (char c : text) {
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
         } else {
-            out += static_cast<char>(c);
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
         }
     }
-    return out;
+    return visible_text(out);
 }
 
 std::string quoted(std::string_view text) {
