@@ -72,6 +72,11 @@ class InstallE2E(E2ETest):
         self.assertEqual(os.listdir(self.folder), ["com1"])
         pane.keys("F1")
         pane.wait_row(22, "Make Selection : ", column=20)
+        # It says where it was found, and it was not found where PELTRA was started.
+        pane.keys("A")
+        pane.wait_text("started from or else where PELTRA is installed (share/peltra)")
+        pane.keys("F10")
+        pane.wait_row(22, "Make Selection : ", column=20)
         pane.keys("F10")
         pane.wait_row(24, "<F1> - HELP")
         pane.keys("F10", "0")

@@ -45,7 +45,8 @@ class ListPortsE2E(E2ETest):
         for row in rows:
             self.assertEqual(len(row), len(FIELDS), row)
         by_path = {row[0]: row for row in rows}
-        self.assertEqual(by_path[sim.link][1:3], ["COM1", sim.link])
+        # A link is listed by its name, with the device it leads to.
+        self.assertEqual(by_path[sim.link][1:3], ["COM1", os.path.realpath(sim.link)])
         self.assertEqual(by_path[sim.link][8], "free")
         self.assertEqual(by_path[held.path][1], "COM2")
         self.assertEqual(by_path[held.path][8], f"in use by another program (pid {os.getpid()})")
@@ -76,11 +77,12 @@ class FakeMachine:
     """A /dev and /sys of one USB adapter (a link to a pseudo-terminal) in a folder."""
 
     def __init__(self, test):
+        self.test = test
         self.root = test.folder
         self.port = test.pty_port()
         os.makedirs(self.dev("serial/by-id"))
         os.symlink(self.port.path, self.dev("ttyUSB0"))
-        os.symlink("../../ttyUSB0", self.dev("serial/by-id/usb-FTDI_FT232R_A1-if00-port0"))
+        self.add_link("usb-FTDI_FT232R_A1-if00-port0")
         os.makedirs(self.sys("class/tty/ttyUSB0"))
         os.close(self.port.slave)  # nobody holds it but a device would
         self.port.slave = -1
@@ -91,6 +93,23 @@ class FakeMachine:
 
     def sys(self, name):
         return os.path.join(self.root, "sys", name).rstrip("/")
+
+    def add_link(self, name):
+        """Another name under serial/by-id for the adapter; its path."""
+        os.symlink("../../ttyUSB0", self.dev("serial/by-id/" + name))
+        return self.dev("serial/by-id/" + name)
+
+    def add_console_uart(self):
+        """ttyS0, a UART that carries the kernel's console; its path."""
+        console = self.test.pty_port()
+        os.symlink(console.path, self.dev("ttyS0"))
+        os.makedirs(self.sys("class/tty/ttyS0"))
+        os.makedirs(self.sys("class/tty/console"))
+        for name, text in (("class/tty/ttyS0/type", "4\n"), ("class/tty/console/active",
+                                                             "tty0 ttyS0\n")):
+            with open(self.sys(name), "w") as f:
+                f.write(text)
+        return self.dev("ttyS0")
 
 
 class HintsE2E(E2ETest):
@@ -125,6 +144,69 @@ class HintsE2E(E2ETest):
         peltra.keys("x")
         self.assert_terminal_restored(peltra, status=1)
 
+
+class HostileMachineE2E(E2ETest):
+    """Names and sysfs as a careless or hostile world leaves them."""
+
+    def run_list_ports(self, machine, env=None, prefix=()):
+        return subprocess.run([*prefix, PELTRA, "list-ports"], capture_output=True,
+                              stdin=subprocess.DEVNULL, timeout=20,
+                              env={**os.environ, **machine.env, **(env or {})})
+
+    # No name acts on the terminal, and none adds a line or a field to the form scripts cut.
+    def test_names_never_act_on_the_terminal_nor_split_the_rows(self):
+        machine = FakeMachine(self)
+        for name in ("usb-\x1b]0;owned\x07-if00", "usb-tab\there-if00", "usb-line\nend-if00",
+                     "usb-c1\u009b8m-if00"):
+            machine.add_link(name)
+        os.symlink("../../ttyUSB0", os.fsencode(machine.dev("serial/by-id")) + b"/usb-\xff-if00")
+        com1, com2 = machine.dev("com1\x1b[8m\tx"), "/dev/com2\nttyS9"
+        done = self.run_list_ports(machine, {"PELTRA_COM1": com1, "PELTRA_COM2": com2})
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        self.assertNotRegex(done.stdout, rb"[\x00-\x08\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
+        rows = [line.split("\t") for line in done.stdout.decode().splitlines()]
+        self.assertEqual(len(rows), 2 + 6 + 1)
+        for row in rows:
+            self.assertEqual(len(row), len(FIELDS), row)
+        folder = machine.dev("serial/by-id")
+        self.assertEqual([row[0] for row in rows], [
+            machine.dev("com1\\x1B[8m\\x09x"), "/dev/com2\\x0AttyS9",
+            folder + "/usb-\\x1B]0;owned\\x07-if00", folder + "/usb-FTDI_FT232R_A1-if00-port0",
+            folder + "/usb-c1\\xC2\\x9B8m-if00", folder + "/usb-line\\x0Aend-if00",
+            folder + "/usb-tab\\x09here-if00", folder + "/usb-\\xFF-if00",
+            machine.dev("ttyUSB0")])
+        self.assertEqual([row[1] for row in rows[:2]], ["COM1", "COM2"])
+
+    # Where sysfs attributes should be, FIFOs and a link to a terminal: the listing ends at
+    # once, opens none of them, and leaves those attributes unknown.
+    def test_attributes_that_are_no_files_neither_hold_nor_are_opened(self):
+        machine = FakeMachine(self)
+        terminal = self.pty_port()
+        usb = machine.sys("devices/usb1/1-2")
+        os.makedirs(usb + "/1-2:1.0")
+        os.symlink(usb + "/1-2:1.0", machine.sys("class/tty/ttyUSB0/device"))
+        for name, text in (("idVendor", "0403\n"), ("product", "FT232R USB UART\n")):
+            with open(os.path.join(usb, name), "w") as f:
+                f.write(text)
+        os.mkfifo(usb + "/idProduct")
+        os.mkfifo(usb + "/serial")
+        os.symlink(terminal.path, usb + "/manufacturer")
+        os.makedirs(machine.sys("class/tty/console"))
+        os.mkfifo(machine.sys("class/tty/console/active"))
+        special = [usb + "/idProduct", usb + "/serial", usb + "/manufacturer",
+                   machine.sys("class/tty/console/active"), terminal.path]
+        done = self.run_list_ports(machine)  # a listing that waits ends here on the time-out
+        self.assertEqual((done.returncode, done.stderr), (0, b""))
+        row = [line.split("\t") for line in done.stdout.decode().splitlines()][-1]
+        self.assertEqual(row[:8], [machine.dev("ttyUSB0"), "", machine.dev("ttyUSB0"), "",
+                                   "0403:", "", "FT232R USB UART", ""])
+        trace = os.path.join(self.folder, "trace")
+        self.run_list_ports(machine, prefix=["strace", "-f", "-qq", "-e", "trace=open,openat",
+                                             "-o", trace])
+        with open(trace) as f:
+            opened = f.read()
+        for path in special:
+            self.assertNotIn(f'"{path}"', opened, "opened")
 
 if __name__ == "__main__":
     unittest.main()

@@ -21,6 +21,8 @@ for file in usr/bin/peltra usr/bin/corvane-sim usr/share/man/man1/peltra.1.gz \
 done
 dpkg-deb -f "$package" Depends | grep -q 'libncursesw6' ||
     { echo "Depends does not name ncursesw: $(dpkg-deb -f "$package" Depends)" >&2; exit 1; }
+[ "$(dpkg-deb -f "$package" Suggests)" = "bash-completion" ] ||
+    { echo "Suggests is not bash-completion: $(dpkg-deb -f "$package" Suggests)" >&2; exit 1; }
 [ "$("$unpacked/usr/bin/peltra" --version)" = "peltra 1.02" ]
 "$unpacked/usr/bin/corvane-sim" --version
 echo "the package builds, passes lintian, unpacks and runs"

@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # Builds PELTRA and the Corvane simulator, starts two simulated devices on pseudo-terminals
 # (COM1 and COM2), and runs PELTRA against them in this terminal from a demo folder that
-# holds sample files. The simulators stop when PELTRA ends.
+# holds sample files. The simulators stop when PELTRA ends. Nothing it prints is wider than
+# 80 columns: the build's and the installer's output go to demo/build.log.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-# What the build needs is installed with the first build; a second run goes straight on.
-[ -f build/CMakeCache.txt ] || scripts/install-deps.sh
 
 demo="$top/demo"
 mkdir -p "$demo"
@@ -25,13 +24,19 @@ show_progress() {
 build_step() {  # build_step COMMAND...: its output to the log and the progress line
     "$@" 2>&1 | tee -a "$demo/build.log" | show_progress
 }
-# A second run finds the build folder configured and up to date: it starts at once.
-echo "Building PELTRA and corvane-sim in build/ (the first time takes a few minutes) ..."
+# The first run installs what the build needs (not the tests' tools: scripts/test.sh brings
+# those) and configures build/ without the tests. A second run finds the build folder
+# configured and up to date: it starts at once.
+echo "Building PELTRA and corvane-sim in build/ (a few minutes the first time) ..."
 : >"$demo/build.log"
-if ! { [ -f build/CMakeCache.txt ] || build_step cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo; } ||
+configure() {
+    scripts/install-build-deps.sh &&
+        cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRA_TESTS=OFF
+}
+if ! { [ -f build/CMakeCache.txt ] || build_step configure; } ||
     ! build_step cmake --build build -j"$(nproc)" --target peltra corvane-sim; then
-    tail -n 30 "$demo/build.log"
-    echo "The build failed; its whole output is in $demo/build.log" >&2
+    tail -n 30 "$demo/build.log" | fold -w 80
+    echo "The build failed; its whole output is in demo/build.log" >&2
     exit 1
 fi
 cp -n samples/* "$demo"/ 2>/dev/null || true

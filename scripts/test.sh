@@ -15,7 +15,8 @@ jobs=$(nproc)
 build() {  # build DIR [cmake options...]
     local dir=$1
     shift
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    # With the tests, also where scripts/demo.sh configured the folder without them.
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELTRA_TESTS=ON "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
 }
 

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
     peltra::CommandLine line;
     std::string error;
     if (!peltra::parse_command_line(argc, argv, line, error)) {
-        std::fprintf(stderr, "peltra: %s (see peltra --help)\n", error.c_str());
-        return peltra::exit_usage;
+        return peltra::say_failure(peltra::exit_usage, error + " (see peltra --help)");
     }
     switch (line.command) {
         case peltra::Command::full_screen:

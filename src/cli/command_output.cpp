@@ -5,15 +5,23 @@
 #include <cstring>
 
 #include "cli/exit_status.h"
+#include "platform/base/cp437.h"
 
 namespace peltra {
 
 int say_done(int status, const std::string& text) {
-    return write_standard_output(status, text + "\n");
+    return write_standard_output(status, visible_text(text) + "\n");
+}
+
+int say_done(int status, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += visible_text(line) + "\n";
+    return write_standard_output(status, text);
 }
 
 int say_failure(int status, const std::string& text) {
-    std::fprintf(stderr, "peltra: %s\n", text.c_str());
+    std::fprintf(stderr, "peltra: %s\n", visible_text(text).c_str());
     return status;
 }
 

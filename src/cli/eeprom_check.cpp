@@ -43,24 +43,23 @@ bool eeprom_file_checked(const std::string& file, bool strict, ImageSummary& sum
     return false;
 }
 
-std::string image_summary_text(const std::string& file, const ImageSummary& summary) {
+std::vector<std::string> image_summary_lines(const std::string& file, const ImageSummary& summary) {
     std::string text = file + ": " + std::to_string(summary.data_bytes) + " data bytes in " +
                        counted(summary.records, "record");
     if (summary.records > 0) {
         text += " from " + address_text(summary.lowest) + " to " + address_text(summary.highest);
     }
-    text += ", then the end record";
+    std::vector<std::string> lines = {text + ", then the end record"};
     for (size_t type = 0; type < std::size(summary.not_sent); ++type) {
         if (summary.not_sent[type] == 0) continue;
         const NotSentKind& kind = not_sent_kind(type);
-        text += "\n" + file + ": not sent: " + counted(summary.not_sent[type], kind.what) + " (" +
-                kind.why + ")";
+        lines.push_back(file + ": not sent: " + counted(summary.not_sent[type], kind.what) + " (" +
+                        kind.why + ")");
     }
-    if (summary.empty_lines > 0) {
-        text += "\n" + file + ": not sent: " + counted(summary.empty_lines, "empty line");
-    }
-    if (summary.text_after_end) text += "\n" + file + ": not sent: the text after the end record";
-    return text;
+    if (summary.empty_lines > 0)
+        lines.push_back(file + ": not sent: " + counted(summary.empty_lines, "empty line"));
+    if (summary.text_after_end) lines.push_back(file + ": not sent: the text after the end record");
+    return lines;
 }
 
 }  // namespace peltra

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "cli/hex_image.h"
 
@@ -18,7 +19,7 @@ bool eeprom_file_checked(const std::string& file, bool strict, ImageSummary& sum
                          HexImage* image, int& status);
 
 // What the download would send: data bytes, records, lowest and highest address, then one
-// line for each kind of record not sent and why; no line end after the last.
-std::string image_summary_text(const std::string& file, const ImageSummary& summary);
+// line for each kind of record not sent and why.
+std::vector<std::string> image_summary_lines(const std::string& file, const ImageSummary& summary);
 
 }  // namespace peltra

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "platform/base/cp437.h"
+
 namespace peltra {
 
 void print_diagnostics(const std::string& file, const FileCheck& check) {
     for (const Diagnostic& diagnostic : check.diagnostics())
-        std::fprintf(stderr, "%s\n", format_diagnostic(file, diagnostic).c_str());
+        std::fprintf(stderr, "%s\n", visible_text(format_diagnostic(file, diagnostic)).c_str());
     if (check.left_out() > 0) {
-        std::fprintf(stderr, "%s: %u more problems not shown\n", file.c_str(), check.left_out());
+        std::fprintf(stderr, "%s: %u more problems not shown\n", visible_text(file).c_str(),
+                     check.left_out());
     }
 }
 

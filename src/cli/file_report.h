@@ -1,5 +1,6 @@
 // A whole-file check told on stderr, one problem a line, in the form compilers use and
-// editors jump to (vim's quickfix, Emacs' compile mode): FILE:LINE:COLUMN: error: text.
+// editors jump to (vim's quickfix, Emacs' compile mode): FILE:LINE:COLUMN: error: text, as
+// visible_text shows it.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
+#include "platform/base/cp437.h"
 #include "platform/hosts/command_host.h"
 
 namespace peltra {
@@ -17,9 +18,15 @@ using Fields = std::array<std::string, field_count>;
 constexpr Fields heading = {"PORT",         "COM",     "DEVICE", "DRIVER", "USB",
                             "MANUFACTURER", "PRODUCT", "SERIAL", "STATE"};
 
+// Names and sysfs texts are shown as visible_text shows them: none acts on the terminal,
+// and none adds a field or a line to the tab-separated form.
 Fields fields_of(const SerialPortEntry& entry) {
-    return {entry.path,         entry.com,     entry.device, entry.driver,          entry.usb_id,
-            entry.manufacturer, entry.product, entry.serial, port_state_text(entry)};
+    Fields fields = {entry.path,    entry.com,    entry.device,
+                     entry.driver,  entry.usb_id, entry.manufacturer,
+                     entry.product, entry.serial, port_state_text(entry)};
+    for (std::string& field : fields)
+        field = visible_text(field);
+    return fields;
 }
 
 // Characters as a terminal counts them: UTF-8 continuation bytes take no column.

@@ -6,6 +6,7 @@
 #include "cli/exit_status.h"
 #include "cli/file_report.h"
 #include "frame/program_state.h"
+#include "platform/base/cp437.h"
 #include "platform/files/text_file.h"
 #include "transfer/program_summary.h"
 
@@ -35,25 +36,29 @@ void say_not_listed(unsigned count, size_t listed, const char* what) {
                 count - static_cast<unsigned>(listed), what, listed);
 }
 
+std::string at_line(unsigned line, const std::string& more = "") {
+    return " (line " + std::to_string(line) + more + ")";
+}
+
+// Each line as visible_text shows it: the numbers and texts are the file's own.
 void print_summary(const std::string& file, const ProgramSummary& summary) {
-    std::printf("download-program --dry-run: %s would define %s\n", file.c_str(),
-                describe_definitions(summary).c_str());
+    auto print = [](const std::string& line) { std::printf("%s\n", visible_text(line).c_str()); };
+    print("download-program --dry-run: " + file + " would define " + describe_definitions(summary));
     for (const DefinedButton& button : summary.buttons()) {
-        std::printf("  button %s: %s (line %u%s)\n", button.number.c_str(),
-                    lines_of(button.lines).c_str(), button.line, parts_of(button).c_str());
+        print("  button " + button.number + ": " + lines_of(button.lines) +
+              at_line(button.line, parts_of(button)));
     }
     say_not_listed(summary.button_count(), summary.buttons().size(), "buttons");
     if (const DefinedButton* open = summary.open_block()) {
-        std::printf("  button %s: not stored, its block still open at the end (line %u)\n",
-                    open->number.c_str(), open->line);
+        print("  button " + open->number + ": not stored, its block still open at the end" +
+              at_line(open->line));
     }
     for (const DefinedMask& mask : summary.masks())
-        std::printf("  mask %s (line %u)\n", mask.text.c_str(), mask.line);
+        print("  mask " + mask.text + at_line(mask.line));
     say_not_listed(summary.mask_count(), summary.masks().size(), "masks");
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
-        std::printf("  sector %s under %s (line %u)\n", sector.number.c_str(), mask.c_str(),
-                    sector.line);
+        print("  sector " + sector.number + " under " + mask + at_line(sector.line));
     }
     say_not_listed(summary.sector_count(), summary.sectors().size(), "sectors");
     std::fflush(stdout);

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/base/cp437.h"
+
 namespace peltra {
 
 namespace {
@@ -60,7 +62,7 @@ ProgressLine::ProgressLine(std::function<void(const std::string&)> write, bool o
 
 void ProgressLine::begin(const std::string& what, uint64_t total, uint64_t now_us) {
     active_ = on_terminal_;
-    what_ = what;
+    what_ = visible_text(what);
     total_ = total;
     start_us_ = now_us;
     drawn_length_ = 0;

@@ -382,7 +382,7 @@ int run_on_device(Run& run) {
                 return status;
             }
             if (run.line.dry_run)
-                return say_done(exit_done, image_summary_text(run.line.file, summary));
+                return say_done(exit_done, image_summary_lines(run.line.file, summary));
             if (!reach_device(run, status)) return status;
             return download_eeprom(run, summary, image);
         case Command::upload_buttons:

@@ -1,7 +1,8 @@
 #include "transfer/file_check.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include "platform/base/cp437.h"
 
 namespace peltra {
 
@@ -36,24 +37,18 @@ void keep_bounded(std::string& text, int c, size_t room) {
 }
 
 std::string quoted_file_text(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        char escaped[8];
+    std::string out;
+    for (char c : text) {
         if (c == '\n') {
             out += "\\n";
         } else if (c == '\r') {
             out += "\\r";
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
         } else {
-            out += static_cast<char>(c);
+            if (c == '"' || c == '\\') out += '\\';
+            out += c;
         }
     }
-    return out + "\"";
+    return "\"" + visible_text(out) + "\"";
 }
 
 std::string format_diagnostic(const std::string& file, const Diagnostic& diagnostic) {

@@ -53,8 +53,8 @@ class FileCheck {
 // once, so that a text without end costs no memory.
 void keep_bounded(std::string& text, int c, size_t room);
 
-// Text of a file as a message quotes it, in double quotes: line ends as \n and \r, other
-// control bytes and bytes above 0x7E as \xHH.
+// Text of a file as a message quotes it, in double quotes: line ends as \n and \r, quotes
+// and backslashes escaped, the rest as visible_text shows it.
 std::string quoted_file_text(std::string_view text);
 
 // "FILE:LINE:COLUMN: error: text" (or "warning:"), with no line end.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,28 @@ TEST(ListPorts, EmptyColumnsLeftOutOnATerminal) {
               "PORT          DEVICE        DRIVER       STATE\n"
               "/dev/ttyS0    /dev/ttyS0    serial8250   free\n"
               "/dev/ttyAMA0  /dev/ttyAMA0  uart-pl011é  free\n");
+}
+
+// Names come from the file system, the environment and sysfs: none acts on the terminal,
+// and none adds a field or a line to the form scripts cut.
+TEST(ListPorts, NamesNeverActOnTheTerminalNorSplitTheTable) {
+    SerialPortEntry hostile;
+    hostile.kind = PortKind::link;
+    hostile.path = "/dev/serial/by-id/usb-\x1b]0;owned\x07-if00\tport0\nfake";
+    hostile.device = "/dev/ttyUSB0";
+    hostile.com = "COM1";
+    hostile.manufacturer =
+        "Arduino \x1b[31mLLC \xC2\x9B"
+        "8m";
+    hostile.product = "caf\xC3\xA9 \xE9";
+    std::vector<SerialPortEntry> ports = {hostile};
+    std::string shown_path = "/dev/serial/by-id/usb-\\x1B]0;owned\\x07-if00\\x09port0\\x0Afake";
+    std::string tail = "\t\t\tArduino \\x1B[31mLLC \\xC2\\x9B8m\tcaf\xC3\xA9 \\xE9\t\tfree\n";
+    EXPECT_EQ(port_table(ports, false), shown_path + "\tCOM1\t/dev/ttyUSB0" + tail);
+    std::string aligned = port_table(ports, true);
+    EXPECT_EQ(aligned.find('\x1b'), std::string::npos);
+    EXPECT_EQ(std::count(aligned.begin(), aligned.end(), '\n'), 2);
+    EXPECT_NE(aligned.find(shown_path + "  COM1"), std::string::npos) << aligned;
 }
 
 }  // namespace

@@ -73,5 +73,34 @@ TEST(Cp437, NamesCrossBetweenUtf8AndTheCodePage) {
     EXPECT_EQ(cp437_from_utf8(as_utf8), "x" + every_high_byte);
 }
 
+// What a command writes of a name or a file's text: nothing that a terminal would take as
+// a control sequence, and every other character as it is.
+TEST(Cp437, TextForTheTerminalShowsControlsAsTheirBytes) {
+    struct Case {
+        std::string text, shown;
+    };
+    const std::vector<Case> cases = {
+        {"plain /dev/ttyUSB0 C:\\x", "plain /dev/ttyUSB0 C:\\x"},
+        {"caf\xC3\xA9 \xE2\x94\x80 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x94\x80 \xF0\x9F\x98\x80"},
+        {"7\x1B[31m", "7\\x1B[31m"},
+        {"\x1B]0;owned\x07", "\\x1B]0;owned\\x07"},
+        {"a\tb\nc\rd", "a\\x09b\\x0Ac\\x0Dd"},
+        {std::string("nul\0", 4), "nul\\x00"},
+        {"del\x7F", "del\\x7F"},
+        {"c1 \xC2\x9B"
+         "31m \xC2\x85 \xC2\xA0",
+         "c1 \\xC2\\x9B31m \\xC2\\x85 \xC2\xA0"},
+        {"raw c1 \x9B"
+         "31m",
+         "raw c1 \\x9B31m"},
+        {"latin1 \xE9t\xE9", "latin1 \\xE9t\\xE9"},
+        {"cut \xE2\x94", "cut \\xE2\\x94"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(visible_text(c.text), c.shown) << c.shown;
+}
+
 }  // namespace
 }  // namespace peltra

@@ -1,8 +1,13 @@
 #include "platform/ports/port_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,8 +61,8 @@ TEST_F(PortListTest, ListsWhatEachPortIsAndWhetherItIsFree) {
          "A1B2C3", "free"},
         {PortKind::device, usb, usb, "", "ftdi_sio", "0403:6001", "FTDI", "FT232R USB UART",
          "A1B2C3", "free"},
-        {PortKind::device, acm, acm, "", "cdc_acm", "2341:0043", "Arduino ?[31mLLC", "Uno", "7543",
-         held},
+        {PortKind::device, acm, acm, "", "cdc_acm", "2341:0043", "Arduino \x1b[31mLLC", "Uno",
+         "7543", held},
         {PortKind::device, s0, s0, "COM1", "serial8250", "", "", "", "", "the system console"},
     };
     std::vector<SerialPortEntry> found = list_serial_ports();
@@ -92,6 +97,59 @@ TEST_F(PortListTest, ConfiguredPortsMarkedWhateverTheyAre) {
     EXPECT_EQ(found[0].path, "rfc2217://127.0.0.1:1");
     EXPECT_EQ(found[0].com, "COM1");
     EXPECT_EQ(port_state_text(found[0]), "network port, not probed");
+}
+
+// A configured link is listed by its own name, with the device it leads to.
+TEST_F(PortListTest, ConfiguredLinkGivesTheDeviceItLeadsTo) {
+    std::string terminal = std::filesystem::canonical(ports.dev("ttyUSB0")).string();
+    std::string link = ports.dev("corvane");
+    std::filesystem::create_symlink(terminal, link);
+    setenv("PELTRA_COM1", link.c_str(), 1);
+    setenv("PELTRA_COM2", (link + "-gone").c_str(), 1);
+    std::filesystem::create_symlink("nowhere/ttyUSB7", link + "-gone");
+    std::vector<SerialPortEntry> found = list_serial_ports();
+    ASSERT_GE(found.size(), 2u);
+    EXPECT_EQ(found[0].path, link);
+    EXPECT_EQ(found[0].device, terminal);
+    EXPECT_EQ(port_state_text(found[0]), "free");
+    EXPECT_EQ(found[1].path, link + "-gone");
+    EXPECT_EQ(found[1].device, ports.dev("nowhere/ttyUSB7"));
+    EXPECT_EQ(port_state_text(found[1]), "missing");
+}
+
+// Where a sysfs attribute should be, a FIFO or a link to a terminal: the listing neither
+// waits on it nor opens the terminal, and the attribute is not known. A child process
+// lists, so that a listing that would wait for ever ends with the test.
+TEST_F(PortListTest, AttributesThatAreNoFilesAreNeitherWaitedOnNorOpened) {
+    namespace fs = std::filesystem;
+    std::string board = fs::canonical(ports.sys("class/tty/ttyACM0/device")).parent_path();
+    std::string terminal = fs::canonical(ports.dev("ttyUSB0")).string();
+    fs::remove(board + "/manufacturer");
+    fs::create_symlink(terminal, board + "/manufacturer");
+    fs::remove(board + "/product");
+    ASSERT_EQ(mkfifo((board + "/product").c_str(), 0600), 0);
+    fs::remove(ports.sys("class/tty/console/active"));
+    ASSERT_EQ(mkfifo(ports.sys("class/tty/console/active").c_str(), 0600), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        alarm(10);
+        (void)list_serial_ports();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the listing waited";
+
+    std::vector<SerialPortEntry> found = list_serial_ports();
+    auto board_entry = std::find_if(found.begin(), found.end(), [&](const SerialPortEntry& e) {
+        return e.path == ports.dev("ttyACM0");
+    });
+    ASSERT_NE(board_entry, found.end());
+    EXPECT_EQ(board_entry->usb_id, "2341:0043");
+    EXPECT_EQ(board_entry->manufacturer, "");
+    EXPECT_EQ(board_entry->product, "");
+    EXPECT_EQ(board_entry->serial, "7543");
+    EXPECT_EQ(port_state_text(found.back()), "free") << "no console list, no console";
 }
 
 // Where to look after a refusal: the ports there are (not the console) for a missing one.

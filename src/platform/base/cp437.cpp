@@ -1,6 +1,7 @@
 #include "platform/base/cp437.h"
 
 #include <array>
+#include <cstdio>
 
 namespace peltra {
 
@@ -72,6 +73,14 @@ void append_utf8(std::string& text, char32_t code_point) {
     }
 }
 
+void append_escaped(std::string& text, std::string_view bytes) {
+    for (char c : bytes) {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<uint8_t>(c));
+        text += escaped;
+    }
+}
+
 }  // namespace
 
 char32_t cp437_glyph(uint8_t byte) {
@@ -101,6 +110,24 @@ std::string cp437_from_utf8(std::string_view text) {
     while (position < text.size()) {
         char32_t code_point = 0;
         shown += decode_utf8(text, position, code_point) ? screen_byte(code_point) : unknown;
+    }
+    return shown;
+}
+
+std::string visible_text(std::string_view text) {
+    std::string shown;
+    size_t position = 0;
+    while (position < text.size()) {
+        size_t start = position;
+        char32_t code_point = 0;
+        bool formed = decode_utf8(text, position, code_point);
+        std::string_view sequence = text.substr(start, position - start);
+        bool control = code_point < 0x20 || (code_point >= 0x7F && code_point <= 0x9F);
+        if (formed && !control) {
+            shown += sequence;
+        } else {
+            append_escaped(shown, sequence);
+        }
     }
     return shown;
 }

@@ -28,6 +28,12 @@ bool is_utf8(std::string_view text);
 // are not UTF-8) becomes '?', one for each character or stray byte.
 std::string cp437_from_utf8(std::string_view text);
 
+// Text from outside (a file, a device name, sysfs) as a command writes it to the user's
+// terminal, so that no byte of it acts as a control sequence: C0 controls, DEL, C1 controls
+// (U+0080-U+009F) and bytes that are not well-formed UTF-8 become "\xHH", one for each byte;
+// everything else, backslashes and characters beyond ASCII included, stays as it is.
+std::string visible_text(std::string_view text);
+
 // CP437 text (as typed) as UTF-8: bytes 0x80-0xFF become their glyphs, the rest stays.
 std::string utf8_from_cp437(std::string_view text);
 

@@ -11,6 +11,8 @@
 #include <new>
 #include <string>
 
+#include "platform/base/regular_file.h"
+
 namespace peltra {
 
 namespace {
@@ -35,23 +37,6 @@ EntryKind kind_of(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return EntryKind::absent;
     return S_ISREG(status.st_mode) ? EntryKind::regular_file : EntryKind::other;
-}
-
-// The entry is looked at before the open, so that no device is ever opened (opening one can
-// do things of its own), and the open does not wait: a FIFO put there in the meantime would
-// hold it until another program opened its other end. What was opened is looked at again
-// before waiting is turned back on for its reads and writes.
-int open_regular_file(const std::string& path, int flags) {
-    if (kind_of(path) == EntryKind::other) return -1;
-    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Hands bytes to the kernel, resuming after partial writes; false when a write fails.

@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "platform/base/regular_file.h"
 #include "platform/network/network_address.h"
 #include "platform/ports/port_usage.h"
 #include "platform/serial/port_identity.h"
@@ -28,29 +27,13 @@ constexpr std::string_view device_kinds[] = {"ttyUSB", "ttyACM", "ttyAMA", "rfco
 // interface, device).
 constexpr int usb_levels = 4;
 
-// Control characters (C0, DEL, and C1 as UTF-8 writes them) become '?': the strings are
-// the device's own and must never act on a terminal.
-std::string printable(const std::string& text) {
-    std::string shown;
-    for (size_t i = 0; i < text.size(); ++i) {
-        auto byte = static_cast<unsigned char>(text[i]);
-        auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        bool c1 = byte == 0xC2 && next >= 0x80 && next <= 0x9F;
-        shown += byte < 0x20 || byte == 0x7F || c1 ? '?' : text[i];
-        if (c1) ++i;
-    }
-    return shown;
-}
+// A sysfs attribute is at most a page.
+constexpr size_t attribute_limit = 4096;
 
 // The first line of a sysfs attribute, or empty.
 std::string attribute(const std::string& path) {
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr) return "";
-    char line[256] = "";
-    if (!std::fgets(line, sizeof line, file)) line[0] = '\0';
-    std::fclose(file);
-    line[std::strcspn(line, "\n")] = '\0';
-    return printable(line);
+    std::string text = read_regular_file(path, attribute_limit);
+    return text.substr(0, text.find('\n'));
 }
 
 std::string real_path(const std::string& path) {
@@ -66,6 +49,15 @@ std::string link_target(const std::string& path) {
     target[length] = '\0';
     std::filesystem::path link(path);
     return (link.parent_path() / target).lexically_normal().string();
+}
+
+// The device a configured name stands for: where a link leads in the end (a pty behind
+// the simulator's link, a by-id name's adapter), else the name itself.
+std::string device_named(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string resolved = real_path(path);
+    return resolved.empty() ? link_target(path) : resolved;
 }
 
 std::string clean(const std::string& path) {
@@ -195,6 +187,7 @@ SerialPortEntry configured(const std::string& path, const DeviceHolders& holders
         return entry;
     }
     entry.kind = PortKind::configured;
+    entry.device = device_named(path);
     struct stat st;
     bool present = true;
     if (stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {

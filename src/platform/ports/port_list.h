@@ -35,8 +35,10 @@ struct SerialPortEntry {
 };
 
 // COM1's and COM2's paths that are not among the others first, then the names under
-// serial/by-id, then the devices (by kind, then by number). Texts from the devices are
-// freed of control characters.
+// serial/by-id, then the devices (by kind, then by number). Texts from sysfs are its own,
+// control characters and all: whoever shows them makes them harmless. Sysfs is read only
+// from regular files, without waiting, so a FIFO or a device where an attribute should be
+// neither holds the listing nor is opened.
 [[nodiscard]] std::vector<SerialPortEntry> list_serial_ports();
 
 // "free", or the refusal's reason, with the holder's pid where known:

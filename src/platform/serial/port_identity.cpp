@@ -4,9 +4,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+
+#include "platform/base/regular_file.h"
 
 namespace peltra {
 
@@ -15,6 +17,8 @@ namespace {
 // /dev/tty, whatever terminal it stands for in the process that opens it.
 constexpr unsigned tty_major = 5;
 constexpr unsigned tty_minor = 0;
+// The kernel's list is a page at most.
+constexpr size_t console_list_limit = 4096;
 
 std::string variable_or(const char* name, const char* fallback) {
     const char* configured = std::getenv(name);
@@ -43,14 +47,12 @@ std::string console_list_path() {
 }
 
 bool is_system_console(dev_t device) {
-    FILE* list = std::fopen(console_list_path().c_str(), "re");
-    if (list == nullptr) return false;
-    bool found = false;
-    char name[128];
-    while (!found && std::fscanf(list, "%127s", name) == 1)
-        found = names_device(name, device);
-    std::fclose(list);
-    return found;
+    std::istringstream names(read_regular_file(console_list_path(), console_list_limit));
+    std::string name;
+    while (names >> name) {
+        if (names_device(name, device)) return true;
+    }
+    return false;
 }
 
 bool is_own_terminal(dev_t device) {
