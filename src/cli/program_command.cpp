@@ -1,6 +1,6 @@
 #include "cli/program_command.h"
 
-#include <cstdio>
+#include <string>
 
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
@@ -22,25 +22,26 @@ int refuse_errors(const std::string& file, const FileCheck& check) {
                                        (check.errors() == 1 ? " error" : " errors"));
 }
 
-void print_summary(const std::string& file, const ProgramSummary& summary) {
-    std::printf("download-program --dry-run: %s would define %s\n", file.c_str(),
-                describe_definitions(summary).c_str());
+std::string summary_text(const std::string& file, const ProgramSummary& summary) {
+    std::string text = "download-program --dry-run: " + file + " would define " +
+                       describe_definitions(summary) + "\n";
     for (const DefinedButton& button : summary.buttons()) {
-        std::printf("  button %s: %s (line %u)\n", button.number.c_str(),
-                    lines_of(button.lines).c_str(), button.line);
+        text += "  button " + button.number + ": " + lines_of(button.lines) + " (line " +
+                std::to_string(button.line) + ")\n";
     }
     if (const DefinedButton* open = summary.open_block()) {
-        std::printf("  button %s: not stored, its block still open at the end (line %u)\n",
-                    open->number.c_str(), open->line);
+        text += "  button " + open->number +
+                ": not stored, its block still open at the end (line " +
+                std::to_string(open->line) + ")\n";
     }
     for (const DefinedMask& mask : summary.masks())
-        std::printf("  mask %s (line %u)\n", mask.text.c_str(), mask.line);
+        text += "  mask " + mask.text + " (line " + std::to_string(mask.line) + ")\n";
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
-        std::printf("  sector %s under %s (line %u)\n", sector.number.c_str(), mask.c_str(),
-                    sector.line);
+        text += "  sector " + sector.number + " under " + mask + " (line " +
+                std::to_string(sector.line) + ")\n";
     }
-    std::fflush(stdout);
+    return text;
 }
 
 // A file that cannot be read whole cannot be checked, nor sent whole.
@@ -68,9 +69,9 @@ int dry_run_program(const std::string& file) {
     FileCheck check;
     int status = exit_done;
     if (!surveyed(file, summary, check, status)) return status;
-    print_summary(file, summary);
+    status = write_standard_output(exit_done, summary_text(file, summary));
     print_diagnostics(file, check);
-    return check.errors() == 0 ? exit_done : refuse_errors(file, check);
+    return check.errors() == 0 ? status : refuse_errors(file, check);
 }
 
 }  // namespace peltra
