@@ -70,8 +70,10 @@ class CommandE2E(E2ETest):
         status, out, err = self.command("upload-eeprom", "G.CVE", "--port", sim.link)
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err, f"peltra: upload-eeprom: saved 32736 bytes of EEPROM from "
-                              f"{sim.link} in G.CVE, with 1 bad record kept as received\n")
-        self.assertEqual(self.read_file("G.CVE").split(b"\r\n")[2][:9], b":20004000")
+                              f"{sim.link}, with 1 bad record kept as received; G.CVE was not "
+                              f"written, what came is in G.CVE.part\n")
+        self.assertFalse(os.path.exists(self.path("G.CVE")))
+        self.assertEqual(self.read_file("G.CVE.part").split(b"\r\n")[2][:9], b":20004000")
         # The bad record's bytes cannot be verified: they count as differing.
         self.copy_sample("DEMO.CVE")
         status, out, err = self.command("download-eeprom", "DEMO.CVE", "--port", sim.link,
@@ -93,6 +95,15 @@ class CommandE2E(E2ETest):
 
     def test_upload_buttons_all_and_one(self):
         sim = self.corvane()
+        status, out, err = self.command("upload-buttons", "NONE.CVX", "--port", sim.link,
+                                        "--button", "5")
+        self.assertEqual((status, out, err),
+                         (1, "", "peltra: button 5 is not defined on the Corvane\n"))
+        status, out, err = self.command("upload-buttons", "EMPTY.CVX", "--port", sim.link)
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^upload-buttons: the Corvane defines no button; saved its "
+                              r"listing \(\d+ bytes\) from .* in EMPTY.CVX\n$")
+        self.assertEqual(sorted(os.listdir(self.folder)), ["EMPTY.CVX", "com1"])
         status, out, _ = self.command("download-program", DEMO_CVX, "--port", sim.link)
         self.assertEqual(status, 0)
         self.assertRegex(out, r"^download-program: sent .*DEMO.CVX to .*: 4 buttons ")
@@ -117,22 +128,31 @@ class CommandE2E(E2ETest):
         self.assertEqual((status, out), (2, ""))
         self.assertEqual(err, f"peltra: button 5 is not on the device on {sim.link}: its buttons"
                               " are 0 to 4\n")
-        self.assertFalse(os.path.exists(self.path("B.CVX")))
+        self.assertEqual(os.listdir(self.folder), ["com1"])
 
     def test_local_problems_before_anything_is_sent(self):
         port = self.pty_port()
         self.write_file("OLD.CVE", b"keep me")
+        os.symlink("gone/away/E.CVE", self.path("LINK.CVE"))
+        for name in ["FULL.CVE.part"] + [f"FULL.CVE.part{n}" for n in range(2, 100)]:
+            self.write_file(name, b"")
         cases = [
             (["download-eeprom", "MISSING.CVE"], "peltra: MISSING.CVE: no such file\n"),
             (["upload-eeprom", "OLD.CVE"], "peltra: OLD.CVE: exists (--force replaces it)\n"),
             (["upload-buttons", "nowhere/B.CVX"],
-             "peltra: nowhere/B.CVX: its folder cannot be written\n"),
+             "peltra: nowhere/B.CVX: its folder nowhere does not exist\n"),
+            (["upload-eeprom", "LINK.CVE"],
+             "peltra: LINK.CVE: its folder gone/away does not exist\n"),
+            (["upload-eeprom", "FULL.CVE", "--force"],
+             "peltra: FULL.CVE: no part can be made beside it: FULL.CVE.part to "
+             "FULL.CVE.part99 are all taken\n"),
         ]
         for args, message in cases:
             status, out, err = self.command(*args, "--port", port.path)
             self.assertEqual((status, out, err), (2, "", message), args)
         self.assertEqual(port.read(timeout=0.3), b"", "nothing may be sent")
         self.assertEqual(self.read_file("OLD.CVE"), b"keep me")
+        self.assertEqual(len(os.listdir(self.folder)), 2 + 99)
 
     def test_port_problems(self):
         port = self.pty_port()
@@ -160,16 +180,18 @@ class CommandE2E(E2ETest):
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.addCleanup(process.kill)
         deadline = time.monotonic() + 20
-        while (not os.path.exists(self.path("E.CVE")) or
-               os.path.getsize(self.path("E.CVE")) < 1000) and time.monotonic() < deadline:
+        while (not os.path.exists(self.path("E.CVE.part")) or
+               os.path.getsize(self.path("E.CVE.part")) < 1000) and time.monotonic() < deadline:
             time.sleep(0.1)
         process.send_signal(signal.SIGINT)
         out, err = process.communicate(timeout=20)
         self.assertEqual(process.returncode, -signal.SIGINT)
         self.assertEqual(out, b"")
         self.assertRegex(err.decode(), r"^peltra: upload of E.CVE interrupted by SIGINT after "
-                                       r"\d+ bytes\n$")
-        kept = self.read_file("E.CVE")
+                                       r"\d+ bytes; E.CVE was not written, what came is in "
+                                       r"E.CVE.part\n$")
+        self.assertFalse(os.path.exists(self.path("E.CVE")))
+        kept = self.read_file("E.CVE.part")
         self.assertGreater(len(kept), 1000)
         # The same device's whole dump, taken at full speed from a simulator like it.
         whole = self.corvane("whole")
@@ -181,25 +203,30 @@ class CommandE2E(E2ETest):
         status, out, _ = self.command("upload-buttons", "B.CVX", "--port", sim.link)
         self.assertEqual(status, 0, out)
 
-    def test_a_replacement_cut_short_keeps_the_old_file_and_names_the_part(self):
+    def test_an_upload_cut_short_leaves_no_file_under_its_name(self):
+        """A dropped line, with --force over an old file and without it into a new one."""
         self.write_file("OLD.CVE", b"the last good backup\r\n")
-        sim = self.corvane("com1", "--baud", "4800")
-        process = subprocess.Popen([PELTRA, "upload-eeprom", "OLD.CVE", "--force", "--port",
-                                    sim.link], cwd=self.folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.addCleanup(process.kill)
-        # The part is written in 16 KiB pieces; the device's own count says the dump is on.
-        deadline = time.monotonic() + 20
-        while bytes_written_by(sim) < 2000 and time.monotonic() < deadline:
-            time.sleep(0.1)
-        sim.stop(signal.SIGKILL)
-        out, err = process.communicate(timeout=20)
-        self.assertEqual((process.returncode, out), (1, b""))
-        self.assertRegex(err.decode(), rf"^peltra: time-out: the device on {re.escape(sim.link)} "
-                                       r"stopped answering after \d+ bytes; OLD.CVE is as it "
-                                       r"was, what came is in OLD.CVE.part\n$")
+        for name, force, became in (("OLD.CVE", ["--force"], "is as it was"),
+                                    ("NEW.CVE", [], "was not written")):
+            sim = self.corvane("sim-" + name, "--baud", "4800")
+            process = subprocess.Popen([PELTRA, "upload-eeprom", name, *force, "--port",
+                                        sim.link], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.addCleanup(process.kill)
+            # The part is written in 16 KiB pieces; the device's own count says the dump is on.
+            deadline = time.monotonic() + 20
+            while bytes_written_by(sim) < 2000 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            sim.stop(signal.SIGKILL)
+            out, err = process.communicate(timeout=20)
+            self.assertEqual((process.returncode, out), (1, b""))
+            self.assertRegex(err.decode(), rf"^peltra: time-out: the device on "
+                                           rf"{re.escape(sim.link)} stopped answering after \d+ "
+                                           rf"bytes; {name} {became}, what came is in "
+                                           rf"{name}.part\n$")
+            self.assertTrue(self.read_file(name + ".part").startswith(b":2000000043"))
         self.assertEqual(self.read_file("OLD.CVE"), b"the last good backup\r\n")
-        self.assertTrue(self.read_file("OLD.CVE.part").startswith(b":2000000043"))
+        self.assertFalse(os.path.exists(self.path("NEW.CVE")))
 
     def sigint_once(self, args, grown):
         """Runs a command, interrupts it once grown() holds, and gives its exit status
@@ -232,7 +259,7 @@ class CommandE2E(E2ETest):
                                         garbled.link)
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err, f"peltra: upload-eeprom: saved 32736 bytes of EEPROM from "
-                              f"{garbled.link} in OLD.CVE, with 1 bad record kept as received; "
+                              f"{garbled.link}, with 1 bad record kept as received; "
                               f"OLD.CVE is as it was, what came is in OLD.CVE.part2\n")
         self.assertEqual(self.read_file("OLD.CVE"), old)
         self.assertTrue(self.read_file("OLD.CVE.part2").endswith(b":00000001FF\r\n\x1a"))
@@ -292,8 +319,8 @@ class CommandE2E(E2ETest):
         status, out, err = self.command("upload-buttons", "demo.cvx", "--force", "--port",
                                         sim.link)
         self.assertEqual((status, err), (0, ""))
-        self.assertRegex(out, r"^upload-buttons: saved all buttons \(\d+ bytes\) from .* in "
-                              r"demo.cvx\n$")
+        self.assertRegex(out, r"^upload-buttons: the Corvane defines no button; saved its "
+                              r"listing \(\d+ bytes\) from .* in demo.cvx\n$")
         with open(DEMO_CVX, "rb") as sample:
             self.assertEqual(self.read_file("DEMO.CVX"), sample.read())
         status, out, err = self.command("download-eeprom", "demo.cve", "--port", sim.link)
@@ -317,28 +344,46 @@ class CommandE2E(E2ETest):
             runs[name] = (bytes_read_by(sim) - before, done.stdout)
         self.assertEqual(runs["CLOSED.CVX"][0], runs["OPEN.CVX"][0],
                          "the device got more than the upload's own bytes")
-        self.assertIn(b"upload-buttons: saved all buttons", runs["OPEN.CVX"][1])
+        self.assertIn(b"upload-buttons: the Corvane defines no button", runs["OPEN.CVX"][1])
         self.assertEqual(self.read_file("CLOSED.CVX"), self.read_file("OPEN.CVX"))
 
     def test_output_that_cannot_be_written_is_an_error(self):
+        """Every command's every output, into a full disk and into a pipe whose reader has
+        gone: exit 2, said on stderr."""
+        self.copy_sample("DEMO.CVX")
+        self.copy_sample("DEMO.CVE")
         sim = self.corvane()
-        cases = [["--help"], ["--version"],
-                 ["upload-buttons", "FULL.CVX", "--port", sim.link]]
-        for args in cases:
+        commands = [["--help"], ["--version"], ["list-ports"],
+                    ["download-program", "DEMO.CVX", "--dry-run"],
+                    ["download-eeprom", "DEMO.CVE", "--dry-run"],
+                    ["download-program", "DEMO.CVX", "--port", sim.link],
+                    ["download-eeprom", "DEMO.CVE", "--port", sim.link],
+                    ["upload-buttons", "{}.CVX", "--port", sim.link],
+                    ["upload-eeprom", "{}.CVE", "--port", sim.link]]
+
+        def into_full_disk(args):
             with open("/dev/full", "wb") as full:
-                done = subprocess.run([PELTRA, *args], stdout=full, stderr=subprocess.PIPE,
+                return subprocess.run([PELTRA, *args], stdout=full, stderr=subprocess.PIPE,
                                       cwd=self.folder, stdin=subprocess.DEVNULL, timeout=60)
-            self.assertEqual(done.returncode, 2, args)
-            self.assertEqual(done.stderr, b"peltra: cannot write to standard output: No space "
-                                          b"left on device\n", args)
-        # A reader that has gone: a closed pipe.
-        reader, writer = os.pipe()
-        os.close(reader)
-        done = subprocess.run([PELTRA, "--help"], stdout=writer, stderr=subprocess.PIPE,
-                              stdin=subprocess.DEVNULL, timeout=30)
-        os.close(writer)
-        self.assertEqual(done.returncode, 2)
-        self.assertEqual(done.stderr, b"peltra: cannot write to standard output: Broken pipe\n")
+
+        def into_closed_pipe(args):
+            reader, writer = os.pipe()
+            os.close(reader)
+            try:
+                return subprocess.run([PELTRA, *args], stdout=writer, stderr=subprocess.PIPE,
+                                      cwd=self.folder, stdin=subprocess.DEVNULL, timeout=60)
+            finally:
+                os.close(writer)
+
+        kinds = [("FULL", into_full_disk, "No space left on device"),
+                 ("GONE", into_closed_pipe, "Broken pipe")]
+        for name, run, reason in kinds:
+            for command in commands:
+                args = [word.format(name) for word in command]
+                done = run(args)
+                said = f"peltra: cannot write to standard output: {reason}\n".encode()
+                self.assertEqual(done.returncode, 2, (args, done.stderr))
+                self.assertEqual(done.stderr.count(said), 1, (args, done.stderr))
 
     def test_progress_line_on_a_terminal(self):
         sim = self.corvane()

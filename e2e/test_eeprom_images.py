@@ -85,10 +85,9 @@ class EepromImageE2E(E2ETest):
         self.assertEqual(out, f"download-eeprom: loaded 0 bytes from E.CVE into the device on "
                               f"{sim.link}\n")
         self.assertEqual(err, "E.CVE:2:1: warning: text after the end record is never sent\n")
-        status, _, _ = self.command("upload-buttons", "B3.CVX", "--port", sim.link,
-                                    "--button", "3")
-        self.assertEqual(status, 0)
-        self.assertNotIn(b"HACKED", self.read_file("B3.CVX"))
+        status, _, err = self.command("upload-buttons", "B3.CVX", "--port", sim.link,
+                                      "--button", "3")
+        self.assertEqual((status, err), (1, "peltra: button 3 is not defined on the Corvane\n"))
 
     def test_a_refused_record_ends_the_download(self):
         sim = self.corvane("com1", "--fault", "refuse-record", "3")
@@ -253,8 +252,10 @@ class EepromImageE2E(E2ETest):
                                         timeout=60)
         self.assertEqual((status, out), (1, ""))
         self.assertEqual(err, f"peltra: upload of N.CVE: the device on {port.path} sent more "
-                              "than any EEPROM dump holds\n")
-        self.assertLess(os.path.getsize(os.path.join(self.folder, "N.CVE")), 200_000)
+                              "than any EEPROM dump holds; N.CVE was not written, what came is "
+                              "in N.CVE.part\n")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "N.CVE")))
+        self.assertLess(os.path.getsize(os.path.join(self.folder, "N.CVE.part")), 200_000)
         self.assertLess(time.monotonic() - started, 60)
 
     def test_a_dump_stops_when_its_reader_goes_away(self):

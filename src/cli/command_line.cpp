@@ -183,24 +183,27 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
 struct PortName {
     const char* source;
     std::string name;
+    bool from_environment = false;
 };
 
 PortName port_name(const char* option, const std::string& given, const char* variable) {
     if (!given.empty()) return {option, given};
     const char* configured = std::getenv(variable);
-    return {variable, configured ? configured : ""};
+    return {variable, configured ? configured : "", true};
 }
 
 // A network port that cannot be parsed is a usage error, whichever way it was given; only
-// the ports the run will use are looked at.
+// the ports the run will use are looked at. The full screen and list-ports use both; a
+// transfer one; a dry run none, so the environment it inherits cannot stop it.
 bool check_port_names(const CommandLine& line, std::string& error) {
     PortName names[2] = {port_name("--com1", line.com1, "PELTRA_COM1"),
                          port_name("--com2", line.com2, "PELTRA_COM2")};
-    if (line.command != Command::full_screen && !line.port.empty())
-        names[0] = {"--port", line.port};
-    int used = line.command == Command::full_screen ? 2 : 1;
+    bool transfer = line.command != Command::full_screen && line.command != Command::list_ports;
+    if (transfer && !line.port.empty()) names[0] = {"--port", line.port};
+    int used = transfer ? 1 : 2;
     for (int i = 0; i < used; ++i) {
         std::string what;
+        if (line.dry_run && names[i].from_environment) continue;
         if (!check_port_name(names[i].name, what)) {
             error = std::string(names[i].source) + " " + what;
             return false;

@@ -1,6 +1,6 @@
 #include "cli/program_command.h"
 
-#include <cstdio>
+#include <string>
 
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
@@ -30,38 +30,39 @@ std::string parts_of(const DefinedButton& button) {
 }
 
 // The listing of a kind stops at the definitions kept.
-void say_not_listed(unsigned count, size_t listed, const char* what) {
-    if (count == listed) return;
-    std::printf("  ... %u more %s not listed: the list stops at the first %zu\n",
-                count - static_cast<unsigned>(listed), what, listed);
+std::string not_listed(unsigned count, size_t listed, const char* what) {
+    if (count == listed) return "";
+    return "  ... " + std::to_string(count - listed) + " more " + what +
+           " not listed: the list stops at the first " + std::to_string(listed) + "\n";
 }
 
 std::string at_line(unsigned line, const std::string& more = "") {
-    return " (line " + std::to_string(line) + more + ")";
+    return " (line " + std::to_string(line) + more + ")\n";
 }
 
 // Each line as visible_text shows it: the numbers and texts are the file's own.
-void print_summary(const std::string& file, const ProgramSummary& summary) {
-    auto print = [](const std::string& line) { std::printf("%s\n", visible_text(line).c_str()); };
-    print("download-program --dry-run: " + file + " would define " + describe_definitions(summary));
+std::string summary_text(const std::string& file, const ProgramSummary& summary) {
+    std::string text = visible_text("download-program --dry-run: " + file + " would define " +
+                                    describe_definitions(summary)) +
+                       "\n";
     for (const DefinedButton& button : summary.buttons()) {
-        print("  button " + button.number + ": " + lines_of(button.lines) +
-              at_line(button.line, parts_of(button)));
+        text += visible_text("  button " + button.number + ": " + lines_of(button.lines)) +
+                at_line(button.line, parts_of(button));
     }
-    say_not_listed(summary.button_count(), summary.buttons().size(), "buttons");
+    text += not_listed(summary.button_count(), summary.buttons().size(), "buttons");
     if (const DefinedButton* open = summary.open_block()) {
-        print("  button " + open->number + ": not stored, its block still open at the end" +
-              at_line(open->line));
+        text += visible_text("  button " + open->number +
+                             ": not stored, its block still open at the end") +
+                at_line(open->line);
     }
     for (const DefinedMask& mask : summary.masks())
-        print("  mask " + mask.text + at_line(mask.line));
-    say_not_listed(summary.mask_count(), summary.masks().size(), "masks");
+        text += visible_text("  mask " + mask.text) + at_line(mask.line);
+    text += not_listed(summary.mask_count(), summary.masks().size(), "masks");
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
-        print("  sector " + sector.number + " under " + mask + at_line(sector.line));
+        text += visible_text("  sector " + sector.number + " under " + mask) + at_line(sector.line);
     }
-    say_not_listed(summary.sector_count(), summary.sectors().size(), "sectors");
-    std::fflush(stdout);
+    return text + not_listed(summary.sector_count(), summary.sectors().size(), "sectors");
 }
 
 // A file that cannot be read whole cannot be checked, nor sent whole.
@@ -91,9 +92,9 @@ int dry_run_program(const std::string& file, bool strict) {
     if (strict) check.count_warnings_as_errors();
     int status = exit_done;
     if (!surveyed(file, summary, check, status)) return status;
-    print_summary(file, summary);
+    status = write_standard_output(exit_done, summary_text(file, summary));
     print_diagnostics(file, check);
-    return check.errors() == 0 ? exit_done : refuse_errors(file, check);
+    return check.errors() == 0 ? status : refuse_errors(file, check);
 }
 
 }  // namespace peltra

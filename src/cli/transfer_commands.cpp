@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "cli/program_command.h"
 #include "cli/program_verify.h"
+#include "cli/upload_destination.h"
 #include "frame/program_state.h"
 #include "link/link_pacing.h"
 #include "link/transfer_frame.h"
@@ -37,6 +38,7 @@ struct Run {
     const CommandLine& line;
     CommandSession& session;
     std::string port;
+    UploadDestination upload;
 
     const char* file() const { return line.file.c_str(); }
     int signal() const { return session.signal_received(); }
@@ -85,36 +87,6 @@ bool open_source(Run& run, int& status) {
                              : kind == EntryKind::other ? "not a regular file"
                                                         : "cannot be read";
         status = say_failure(exit_usage, run.line.file + ": " + reason);
-        return false;
-    }
-    set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
-    std::snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s", run.file());
-    return true;
-}
-
-// Before anything is sent: an upload replaces a file only when told to and allowed to
-// write it, and must be able to make it (beside the file it replaces).
-bool destination_allowed(Run& run, int& status) {
-    EntryKind kind = text_file_kind(run.file());
-    if (kind == EntryKind::other) {
-        status = say_failure(exit_usage, run.line.file + ": not a regular file");
-    } else if (kind == EntryKind::regular_file && !run.line.force) {
-        status = say_failure(exit_usage, run.line.file + ": exists (--force replaces it)");
-    } else if (kind == EntryKind::regular_file && !file_writable(run.file())) {
-        status = say_failure(exit_usage, run.line.file + ": may not be written");
-    } else if (!folder_writable(run.file())) {
-        status = say_failure(exit_usage, run.line.file + ": its folder cannot be written");
-    } else {
-        return true;
-    }
-    return false;
-}
-
-bool open_destination(Run& run, int& status) {
-    // As the menu's Overwrite: an old file stays until the new one is complete.
-    program.current_file.reset(open_text_file(run.file(), OpenMode::replace));
-    if (program.current_file == nullptr) {
-        status = say_failure(exit_usage, run.line.file + ": cannot be written");
         return false;
     }
     set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
@@ -274,13 +246,6 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
     return verify_download(run, image, loaded);
 }
 
-// A file that was to replace an existing one and did not finish, or holds bad records,
-// stays beside it.
-std::string part_kept(const Run& run) {
-    if (kept_file_name().empty()) return "";
-    return "; " + run.line.file + " is as it was, what came is in " + kept_file_name();
-}
-
 // How an upload ended and what its file holds.
 struct UploadEnd {
     TransferEnd end;
@@ -296,24 +261,44 @@ std::string still_sending(const UploadEnd& upload) {
            " s after it was told to stop";
 }
 
-// saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM". A file
-// that holds bad records as they came is saved, but the upload failed.
+// saved says what and how much, as "upload-eeprom: saved 32768 bytes of EEPROM". Only a
+// whole upload without bad records takes FILE's place; bad records stay in the part, as
+// they came.
 int upload_outcome(Run& run, const UploadEnd& upload, const std::string& saved) {
     finish_progress(run);
     if (upload.end != TransferEnd::complete || run.signal() != 0) {
         return say_broken_off(run, "upload of " + run.line.file,
-                              still_sending(upload) + part_kept(run));
+                              still_sending(upload) + upload_not_placed(run.upload));
     }
     if (!upload.written) {
-        return say_failure(exit_usage,
-                           run.line.file + ": write error; incomplete" + part_kept(run));
+        return say_failure(exit_usage, run.line.file + ": write error; incomplete" +
+                                           upload_not_placed(run.upload));
     }
-    std::string outcome = saved + " from " + run.port + " in " + run.line.file;
     unsigned bad = upload.bad_records;
-    if (bad == 0) return say_done(exit_done, outcome);
-    return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad) +
+    if (bad == 0) {
+        return place_upload(run.upload, saved + " from " + run.port + " in " + run.line.file);
+    }
+    return say_failure(exit_device_failed, saved + " from " + run.port + ", with " +
+                                               std::to_string(bad) +
                                                (bad == 1 ? " bad record" : " bad records") +
-                                               " kept as received" + part_kept(run));
+                                               " kept as received" + upload_not_placed(run.upload));
+}
+
+// Whether a listing the device sent holds a definition: a line that begins "BTN ". A button
+// the device does not define lists as its "Ok" alone.
+bool lists_a_button(const PartFile& part) {
+    OpenTextFile listing(open_text_file(part.path.c_str(), OpenMode::read));
+    if (listing == nullptr) return false;
+    std::string line_start;
+    for (int c = read_char(listing.get()); c >= 0; c = read_char(listing.get())) {
+        if (c == '\n') {
+            line_start.clear();
+        } else if (line_start.size() < 4) {
+            line_start += static_cast<char>(c);
+            if (line_start == "BTN ") return true;
+        }
+    }
+    return false;
 }
 
 int upload_buttons(Run& run) {
@@ -328,8 +313,6 @@ int upload_buttons(Run& run) {
                                            run.port + ": its buttons are 0 to " +
                                            std::to_string(button_count - 1));
     }
-    int status;
-    if (!open_destination(run, status)) return status;
     begin_progress(run, "receiving " + run.line.file, 0);
     UploadEnd upload{TransferEnd::timed_out, true};
     upload.end = upload_listing(selected_button, entry, &upload.fell_silent);
@@ -338,23 +321,32 @@ int upload_buttons(Run& run) {
     bool part;
     if (upload.end == TransferEnd::complete) upload.written = close_upload_file();
     if (upload.end == TransferEnd::aborted) upload.written = close_unfinished_upload_file(part);
-    std::string what = entry[0] == '\0' ? "all buttons" : "button " + run.line.button;
-    return upload_outcome(run, upload,
-                          "upload-buttons: saved " + what + " (" +
-                              std::to_string(run.session.file_bytes) + " bytes)");
+    bool whole = upload.end == TransferEnd::complete && upload.written && run.signal() == 0;
+    bool none = whole && !lists_a_button(run.upload.part);
+    if (none && entry[0] != '\0') {
+        finish_progress(run);
+        discard_upload(run.upload);
+        return say_failure(exit_device_failed,
+                           "button " + run.line.button + " is not defined on the Corvane");
+    }
+    std::string what = none               ? "the Corvane defines no button; saved its listing"
+                       : entry[0] == '\0' ? "saved all buttons"
+                                          : "saved button " + run.line.button;
+    return upload_outcome(
+        run, upload,
+        "upload-buttons: " + what + " (" + std::to_string(run.session.file_bytes) + " bytes)");
 }
 
 int upload_eeprom(Run& run) {
-    int status;
-    if (!open_destination(run, status)) return status;
     begin_progress(run, "receiving " + run.line.file, 0);
     DumpProgress progress;
     TransferEnd end = upload_dump(progress);
     if (progress.overlong) {
         finish_progress(run);
-        return say_failure(exit_device_failed,
-                           "upload of " + run.line.file + ": the device on " + run.port +
-                               " sent more than any EEPROM dump holds" + part_kept(run));
+        return say_failure(exit_device_failed, "upload of " + run.line.file + ": the device on " +
+                                                   run.port +
+                                                   " sent more than any EEPROM dump holds" +
+                                                   upload_not_placed(run.upload));
     }
     return upload_outcome(
         run, {end, progress.written, progress.bad_records, progress.fell_silent},
@@ -386,10 +378,14 @@ int run_on_device(Run& run) {
             if (!reach_device(run, status)) return status;
             return download_eeprom(run, summary, image);
         case Command::upload_buttons:
-            if (!destination_allowed(run, status) || !reach_device(run, status)) return status;
+            if (!open_upload_destination(run.upload, status) || !reach_device(run, status)) {
+                return status;
+            }
             return upload_buttons(run);
         default:
-            if (!destination_allowed(run, status) || !reach_device(run, status)) return status;
+            if (!open_upload_destination(run.upload, status) || !reach_device(run, status)) {
+                return status;
+            }
             return upload_eeprom(run);
     }
 }
@@ -397,9 +393,12 @@ int run_on_device(Run& run) {
 }  // namespace
 
 int run_transfer_command(const CommandLine& line, CommandSession& session) {
-    Run run{line, session, ""};
+    Run run{line, session, "", {}};
+    run.upload.file = line.file;
+    run.upload.may_replace = line.force;
     int status = run_on_device(run);
     close_current_file();
+    settle_upload(run.upload);
     close_all_ports();
     return status;
 }

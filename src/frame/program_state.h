@@ -47,9 +47,6 @@ struct ProgramState {
     bool away_notice_shown = false;
     // The last line entered at a prompt, which F3 recalls.
     std::string previous_line;
-    // The whole name of the file kept beside the one it was to replace at the last close of
-    // current_file (a long path would not fit selected_file_name); empty when none was.
-    std::string last_kept_file;
 };
 
 extern ProgramState program;

@@ -24,7 +24,6 @@ constexpr int title_colour = 15;
 constexpr int title_background = 0;
 
 bool name_kept_file(const std::string& kept) {
-    program.last_kept_file = kept;
     if (kept.empty()) return false;
     snprintf(program.selected_file_name, sizeof program.selected_file_name, "%s", kept.c_str());
     return true;
@@ -62,10 +61,6 @@ bool report_read_error() {
     blank_cells(23, 0, screen_columns);
     write_fitted(23, 1, "Read Error - \"", program.selected_file_name, "\" Not Fully Sent");
     return true;
-}
-
-const std::string& kept_file_name() {
-    return program.last_kept_file;
 }
 
 int close_current_file() {

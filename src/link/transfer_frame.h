@@ -33,10 +33,6 @@ bool report_read_error();
 // what was written.
 int close_current_file();
 
-// The name of the file kept beside the one it was to replace at the last close of
-// current_file, whole; empty when none was.
-const std::string& kept_file_name();
-
 // Closes current_file when what it holds is not to take an old file's place (a time-out, an
 // abort, a dump with bad records): a file that was to replace an existing one stays beside
 // it, the old one untouched. kept_beside tells whether such a file was kept;

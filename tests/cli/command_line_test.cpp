@@ -206,6 +206,36 @@ TEST(CommandLine, MalformedNetworkPortsAreUsageErrors) {
     unsetenv("PELTRA_COM1");
 }
 
+// list-ports looks at both ports, however each was given; a dry run opens no port, so the
+// environment's cannot stop it, while a port it was given is still read.
+TEST(CommandLine, EachRunLooksAtThePortsItUses) {
+    struct Case {
+        std::vector<std::string> words;
+        const char* variable;
+        const char* error;  // empty: parsed
+    } cases[] = {
+        {{"list-ports"},
+         "PELTRA_COM2",
+         "PELTRA_COM2 'socket://box': no port number after the host"},
+        {{"list-ports"},
+         "PELTRA_COM1",
+         "PELTRA_COM1 'socket://box': no port number after the host"},
+        {{"download-program", "P.CVX", "--dry-run"}, "PELTRA_COM1", ""},
+        {{"download-eeprom", "E.CVE", "--dry-run"}, "PELTRA_COM1", ""},
+        {{"download-eeprom", "E.CVE", "--dry-run", "--port", "socket://box"},
+         "PELTRA_COM2",
+         "--port 'socket://box': no port number after the host"},
+        {{"download-eeprom", "E.CVE"}, "PELTRA_COM2", ""},
+    };
+    for (const Case& c : cases) {
+        setenv(c.variable, "socket://box", 1);
+        Parsed parsed = parse(c.words);
+        unsetenv(c.variable);
+        EXPECT_EQ(parsed.ok, *c.error == '\0') << c.words[0] << " " << c.variable;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
 TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     std::string usage = usage_text;
     for (const char* word :

@@ -128,8 +128,10 @@ TEST_F(CommandWireTest, UploadEepromWithABadRecordFails) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(said, "peltra: upload-eeprom: saved 32736 bytes of EEPROM from " +
                         std::string(serial_port_path(1)) +
-                        " in BAD.CVE, with 1 bad record kept as received\n");
-    std::string good = read_file("GOOD.CVE"), bad = read_file("BAD.CVE");
+                        ", with 1 bad record kept as received; BAD.CVE was not written, what "
+                        "came is in BAD.CVE.part\n");
+    EXPECT_FALSE(testing::file_exists("BAD.CVE"));
+    std::string good = read_file("GOOD.CVE"), bad = read_file("BAD.CVE.part");
     ASSERT_EQ(bad.size(), good.size());
     size_t third_record_data = 2 * 77 + 9;
     EXPECT_NE(bad[third_record_data], good[third_record_data]);

@@ -1,14 +1,16 @@
-// What an upload command says, and leaves on the disk, when it does not end in a whole good
-// file: the old file it was to replace stays, and the outcome names the part and a device
-// that would not stop.
+// What an upload command says, and leaves on the disk: a file under its name only when the
+// upload is whole and good; else the old file it was to replace stays, nothing takes the
+// name of a new one, and the outcome names the part and a device that would not stop.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
 #include "platform/serial/serial_device.h"
+#include "support/device_far_end.h"
 #include "support/fake_host.h"
 #include "support/run_command.h"
 #include "support/temp_directory.h"
@@ -96,6 +98,110 @@ TEST(UploadOutcome, APartIsNamedWholeWhateverTheLengthOfItsPath) {
     EXPECT_EQ(said.substr(said.size() - end.size()), end);
     EXPECT_EQ(read_file(file), "old");
     EXPECT_NE(read_file(file + ".part").find(record + "\r\n"), std::string::npos);
+}
+
+// Every problem with the destination is found before the port is opened; the message names
+// its cause, and nothing is left behind.
+TEST(UploadOutcome, ADestinationThatCannotBeWrittenIsRefusedBeforeThePortOpens) {
+    testing::TempDirectory directory;
+    FakeHost host;
+    testing::DeviceFarEnd device;
+    host.port(1).far_end = &device;
+    std::filesystem::create_symlink("gone/away/E.CVE", "LINK.CVE");
+    testing::write_file("TAKEN.CVE.part", "");
+    for (int number = 2; number <= 99; ++number)
+        testing::write_file("TAKEN.CVE.part" + std::to_string(number), "");
+    testing::write_file("OLD.CVE", "old");
+    struct Case {
+        std::vector<std::string> words;
+        std::string said;
+    } cases[] = {
+        {{"upload-eeprom", "LINK.CVE"}, "LINK.CVE: its folder gone/away does not exist"},
+        {{"upload-buttons", "nowhere/B.CVX"}, "nowhere/B.CVX: its folder nowhere does not exist"},
+        {{"upload-eeprom", "TAKEN.CVE"},
+         "TAKEN.CVE: no part can be made beside it: TAKEN.CVE.part to TAKEN.CVE.part99 are "
+         "all taken"},
+        {{"upload-eeprom", "OLD.CVE"}, "OLD.CVE: exists (--force replaces it)"},
+    };
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        int status = testing::run_command(c.words);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "peltra: " + c.said + "\n");
+        EXPECT_EQ(status, 2) << c.said;
+    }
+    EXPECT_EQ(host.port(1).open_tries, 0);
+    EXPECT_EQ(host.port(1).sent, "");
+    EXPECT_FALSE(testing::file_exists("TAKEN.CVE"));
+    EXPECT_FALSE(testing::file_exists("OLD.CVE.part"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 2 + 99);
+}
+
+// Without --force as with it: what a time-out cut short is no file under FILE's name.
+TEST(UploadOutcome, AnUploadCutShortLeavesNoFileUnderItsName) {
+    testing::TempDirectory directory;
+    FakeHost host;
+    DumpingDevice device(0);
+    host.port(1).far_end = &device.line;
+    ::testing::internal::CaptureStderr();
+    int status = testing::run_command({"upload-eeprom", "E.CVE"});
+    std::string said = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(status, 1);
+    const std::string end = "; E.CVE was not written, what came is in E.CVE.part\n";
+    ASSERT_GT(said.size(), end.size()) << said;
+    EXPECT_EQ(said.substr(said.size() - end.size()), end);
+    EXPECT_FALSE(testing::file_exists("E.CVE"));
+    EXPECT_NE(read_file("E.CVE.part").find(record + "\r\n"), std::string::npos);
+}
+
+// Without --force a file that appears under FILE's name while the dump comes in is the
+// user's: the whole dump stays in the part.
+TEST(UploadOutcome, AFileThatAppearsMeanwhileIsNeverReplacedWithoutForce) {
+    testing::TempDirectory directory;
+    FakeHost host;
+    testing::DeviceFarEnd device;
+    host.port(1).far_end = &device;
+    host.press_when(
+        [] {
+            if (testing::file_exists("E.CVE.part") && !testing::file_exists("E.CVE"))
+                testing::write_file("E.CVE", "someone else's");
+            return false;
+        },
+        testing::f10);
+    ::testing::internal::CaptureStderr();
+    int status = testing::run_command({"upload-eeprom", "E.CVE"});
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "peltra: E.CVE appeared meanwhile and was not replaced (--force replaces it); what "
+              "came is in E.CVE.part\n");
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(read_file("E.CVE"), "someone else's");
+    std::string part = read_file("E.CVE.part");
+    EXPECT_EQ(part.substr(part.size() - 14), ":00000001FF\r\n\x1a");
+}
+
+// A button the device does not define is no upload; a device that defines none is a fact,
+// said and saved.
+TEST(UploadOutcome, AButtonTheDeviceDoesNotDefineIsNoSuccess) {
+    testing::TempDirectory directory;
+    FakeHost host;
+    testing::DeviceFarEnd device;
+    host.port(1).far_end = &device;
+    ::testing::internal::CaptureStderr();
+    int status = testing::run_command({"upload-buttons", "B.CVX", "--button", "5"});
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "peltra: button 5 is not defined on the Corvane\n");
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."), {}), 0);
+
+    ::testing::internal::CaptureStdout();
+    status = testing::run_command({"upload-buttons", "ALL.CVX"});
+    std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(said.rfind("upload-buttons: the Corvane defines no button; saved its listing (", 0),
+              0u)
+        << said;
+    EXPECT_NE(read_file("ALL.CVX").find("Ok"), std::string::npos);
 }
 
 }  // namespace

@@ -77,7 +77,6 @@ TEST(ProgramStateTest, OneResetBeginsAFreshProgram) {
     EXPECT_FALSE(bios_key_waiting(key)) << "the key looked at is gone";
     EXPECT_EQ(program.current_file, nullptr);
     EXPECT_EQ(read_file("CAPTURE.CVC"), "x") << "the open file was written out and closed";
-    EXPECT_EQ(kept_file_name(), "");
     FileEntry entry;
     EXPECT_EQ(find_next_file(entry), 18) << "no search under way";
     EXPECT_STRNE(serial_port_path(1), "/dev/ttyPELTRA9");

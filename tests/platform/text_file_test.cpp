@@ -342,22 +342,51 @@ TEST_F(TextFileTest, AnUnfinishedReplacementStaysBesideTheOldFile) {
     }
 }
 
-// Whether a file may be replaced is asked of the file a link points to and of its folder.
+// A part is made beside the file it is to become, also where a link points at nothing yet,
+// and it takes that place without replacing a file that appeared there meanwhile, unless
+// told to.
+TEST_F(TextFileTest, APartTakesItsPlaceOnlyAsTold) {
+    testing::make_directory("real");
+    std::filesystem::create_symlink("real/NEW.CVE", "link.cve");
+    PartFile part;
+    PartRefusal refusal;
+    TextFile* file = open_part_file("link.cve", part, refusal);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(refusal, PartRefusal::none);
+    EXPECT_EQ(part.path, "real/NEW.CVE.part");
+    EXPECT_EQ(part.destination, "real/NEW.CVE");
+    EXPECT_EQ(write_char(file, 'x'), 0);
+    EXPECT_EQ(close_text_file(file), 0);
+    EXPECT_FALSE(part_file_empty(part));
+
+    write_file("real/NEW.CVE", "someone else's");
+    EXPECT_EQ(place_part_file(part, false), PartPlacing::destination_taken);
+    EXPECT_EQ(read_file("link.cve"), "someone else's");
+    EXPECT_EQ(read_file("real/NEW.CVE.part"), "x");
+    EXPECT_EQ(place_part_file(part, true), PartPlacing::placed);
+    EXPECT_EQ(read_file("link.cve"), "x");
+    EXPECT_TRUE(std::filesystem::is_symlink("link.cve"));
+    EXPECT_FALSE(testing::file_exists("real/NEW.CVE.part"));
+
+    std::filesystem::remove("real/NEW.CVE");
+    file = open_part_file("link.cve", part, refusal);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(close_text_file(file), 0);
+    EXPECT_TRUE(part_file_empty(part));
+    EXPECT_EQ(place_part_file(part, false), PartPlacing::placed);
+    EXPECT_EQ(read_file("link.cve"), "");
+}
+
+// Whether a file may be replaced is asked of the file a link points to.
 TEST_F(TextFileTest, WritableThroughLinksMeansTheFileLinkedTo) {
     testing::make_directory("real");
     write_file("real/OLD.CVE", "old");
     std::filesystem::create_symlink("real/OLD.CVE", "link.cve");
-    EXPECT_TRUE(folder_writable("link.cve"));
     EXPECT_TRUE(file_writable("link.cve"));
-    EXPECT_TRUE(folder_writable("NEW.CVE"));
     EXPECT_FALSE(file_writable("NEW.CVE"));
-    EXPECT_FALSE(folder_writable("nowhere/NEW.CVE"));
     if (geteuid() == 0) return;  // root writes every file and folder
     chmod("real/OLD.CVE", 0444);
     EXPECT_FALSE(file_writable("link.cve"));
-    chmod("real", 0555);
-    EXPECT_FALSE(folder_writable("link.cve"));
-    chmod("real", 0755);
 }
 
 // A write that fails leaves the old file as it was and names the part that was kept, even

@@ -134,6 +134,18 @@ std::string real_path(const std::string& path) {
     return target;
 }
 
+// The first free name of beside.part, beside.part2 .. beside.part99, made exclusively so
+// that no file is ever written over; -1 with errno set (EEXIST: every name is taken).
+int make_part(const std::string& beside, mode_t mode, std::string& part) {
+    constexpr int last_number = 99;
+    for (int number = 1; number <= last_number; ++number) {
+        part = beside + ".part" + (number == 1 ? "" : std::to_string(number));
+        int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // The new file is made beside the file to replace (the one a link points to), never over
 // an existing one, with the old file's permissions. A file the user may not write to is
 // refused as it was before.
@@ -144,22 +156,51 @@ TextFile* open_replacement(const std::string& path) {
     if (target.empty() || !S_ISREG(old.st_mode) || access(target.c_str(), W_OK) != 0) {
         return nullptr;
     }
-    const std::string& beside = is_symlink(path) ? target : path;
-    constexpr int last_number = 99;
-    for (int number = 1; number <= last_number; ++number) {
-        std::string part = beside + ".part" + (number == 1 ? "" : std::to_string(number));
-        int fd = open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                      old.st_mode & 0777);
-        if (fd < 0 && errno == EEXIST) continue;
-        if (fd >= 0) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
-        TextFile* file = file_writing_to(fd);
-        if (file != nullptr) {
-            file->replaces = target;
-            file->written_path = part;
-        }
-        return file;
+    std::string part;
+    int fd = make_part(is_symlink(path) ? target : path, old.st_mode & 0777, part);
+    if (fd >= 0) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
+    TextFile* file = file_writing_to(fd);
+    if (file != nullptr) {
+        file->replaces = target;
+        file->written_path = part;
     }
-    return nullptr;
+    return file;
+}
+
+// Where a path leads once symbolic links are followed, also when the last link points at
+// nothing yet (a file still to be made).
+std::string link_destination(const std::string& path) {
+    std::string target = real_path(path);
+    if (!target.empty()) return target;
+    std::string current = path;
+    constexpr int most_links = 40;  // as many as the kernel follows
+    for (int links = 0; links < most_links && is_symlink(current); ++links) {
+        char buffer[4096];
+        ssize_t length = readlink(current.c_str(), buffer, sizeof buffer);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof buffer) break;
+        std::string next(buffer, static_cast<size_t>(length));
+        size_t slash = current.find_last_of('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next = current.substr(0, slash + 1) + next;
+        current = next;
+    }
+    return current;
+}
+
+PartRefusal part_refusal(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return PartRefusal::no_folder;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return PartRefusal::folder_not_writable;
+        case EEXIST:
+            return PartRefusal::every_name_taken;
+        default:
+            return PartRefusal::failed;
+    }
 }
 
 // The count is taken first: a fatal signal during the write must not write the bytes again.
@@ -251,16 +292,53 @@ TextFile* open_memory_text_file(std::string& contents) {
     return file;
 }
 
-EntryKind text_file_kind(const char* name) {
-    return kind_of(name);
+TextFile* open_part_file(const char* name, PartFile& part, PartRefusal& refusal) {
+    refusal = PartRefusal::failed;
+    std::atomic<TextFile*>* slot = free_slot();
+    if (slot == nullptr) return nullptr;
+    part.destination = is_symlink(name) ? link_destination(name) : name;
+    struct stat old;
+    bool replacing = stat(part.destination.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    int fd = make_part(part.destination, replacing ? old.st_mode & 0777 : 0666, part.path);
+    if (fd < 0) {
+        refusal = part_refusal(errno);
+        return nullptr;
+    }
+    if (replacing) fchmod(fd, old.st_mode & 07777);  // else the mode the umask left stays
+    TextFile* file = file_writing_to(fd);
+    if (file == nullptr) {
+        unlink(part.path.c_str());
+        return nullptr;
+    }
+    refusal = PartRefusal::none;
+    slot->store(file);
+    return file;
 }
 
-bool folder_writable(const char* name) {
-    std::string path = is_symlink(name) ? real_path(name) : "";
-    if (path.empty()) path = name;
-    size_t slash = path.find_last_of('/');
-    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return access(folder.c_str(), W_OK | X_OK) == 0;
+PartPlacing place_part_file(const PartFile& part, bool may_replace) {
+    const char* from = part.path.c_str();
+    const char* to = part.destination.c_str();
+    if (may_replace) return rename(from, to) == 0 ? PartPlacing::placed : PartPlacing::failed;
+    if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return PartPlacing::placed;
+    // A file system without that kind of rename still refuses a link over an existing name.
+    if ((errno == EINVAL || errno == ENOSYS) && link(from, to) == 0) {
+        unlink(from);
+        return PartPlacing::placed;
+    }
+    return errno == EEXIST ? PartPlacing::destination_taken : PartPlacing::failed;
+}
+
+bool part_file_empty(const PartFile& part) {
+    struct stat status;
+    return lstat(part.path.c_str(), &status) == 0 && status.st_size == 0;
+}
+
+void remove_part_file(const PartFile& part) {
+    unlink(part.path.c_str());
+}
+
+EntryKind text_file_kind(const char* name) {
+    return kind_of(name);
 }
 
 bool file_writable(const char* name) {

@@ -40,13 +40,31 @@ TextFile* open_text_file(const char* name, OpenMode mode);
 // holds everything written, in the form a file on disk would.
 TextFile* open_memory_text_file(std::string& contents);
 
+// A command's upload is written to a part of its own beside the file it is to become, and
+// moved into place only when whole and good, so that no half file ever stands under the
+// final name. The part is made before anything else, so that whatever stops it shows first.
+struct PartFile {
+    std::string path;         // the part, as the user would type it
+    std::string destination;  // the file it is to become, symbolic links followed
+};
+enum class PartRefusal { none, no_folder, folder_not_writable, every_name_taken, failed };
+// Makes the part exclusively, name.part (name.part2 to name.part99 when taken), beside the
+// file a symbolic link points to, also one that does not exist yet; it has the permissions
+// of the file it is to replace, when there is one. Null, with the refusal, when none could
+// be made.
+TextFile* open_part_file(const char* name, PartFile& part, PartRefusal& refusal);
+enum class PartPlacing { placed, destination_taken, failed };
+// Moves a closed part into its destination's place. Without may_replace a file that has
+// appeared there meanwhile is never replaced (destination_taken): the part stays.
+PartPlacing place_part_file(const PartFile& part, bool may_replace);
+// True when a closed part holds nothing.
+bool part_file_empty(const PartFile& part);
+void remove_part_file(const PartFile& part);
+
 enum class EntryKind { absent, regular_file, other };
 // What name names, readable or not: the test that must come before emptying a file the
 // user has not agreed to lose.
 EntryKind text_file_kind(const char* name);
-// True when a file of that name could be made: its folder (that of the file a symbolic link
-// points to) exists and may be written.
-bool folder_writable(const char* name);
 // True when an existing file of that name may be written, and so replaced.
 bool file_writable(const char* name);
 
