@@ -13,7 +13,9 @@ const char* const usage_text =
     "Usage:\n"
     "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
     "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run]\n"
+    "                               [--only-changed]\n"
     "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run]\n"
+    "                               [--only-changed]\n"
     "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
     "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
     "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE]\n"
@@ -37,6 +39,9 @@ const char* const usage_text =
     "                  line set by PELTRA) or socket://HOST:PORT (raw, the server's settings)\n"
     "  --verify        after a download, read back what the file defined and compare\n"
     "  --dry-run       check a download's FILE and say what would be sent; no port\n"
+    "  --only-changed  a download reads back what the device holds first and sends only\n"
+    "                  what differs: EEPROM records by 32-byte block, buttons whole\n"
+    "                  (masks and sectors are always sent)\n"
     "  --button N      upload-buttons: only button N\n"
     "  --force         an upload may replace an existing FILE\n"
     "  -h, --help      this text\n"
@@ -57,18 +62,25 @@ constexpr CommandName command_names[] = {
     {"upload-eeprom", Command::upload_eeprom},
 };
 
-enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version };
+enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version, only_changed };
 constexpr option long_options[] = {
-    {"help", no_argument, nullptr, 'h'},        {"version", no_argument, nullptr, version},
-    {"com1", required_argument, nullptr, com1}, {"com2", required_argument, nullptr, com2},
-    {"port", required_argument, nullptr, port}, {"verify", no_argument, nullptr, verify},
-    {"dry-run", no_argument, nullptr, dry_run}, {"button", required_argument, nullptr, button},
-    {"force", no_argument, nullptr, force},     {nullptr, 0, nullptr, 0},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, version},
+    {"com1", required_argument, nullptr, com1},
+    {"com2", required_argument, nullptr, com2},
+    {"port", required_argument, nullptr, port},
+    {"verify", no_argument, nullptr, verify},
+    {"dry-run", no_argument, nullptr, dry_run},
+    {"button", required_argument, nullptr, button},
+    {"force", no_argument, nullptr, force},
+    {"only-changed", no_argument, nullptr, only_changed},
+    {nullptr, 0, nullptr, 0},
 };
 
 // Which options were given, to be checked against the command once it is known.
 struct Given {
     bool port = false, verify = false, dry_run = false, button = false, force = false;
+    bool only_changed = false;
 };
 
 bool is_download(Command command) {
@@ -126,6 +138,9 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
         case force:
             line.force = given.force = true;
             return true;
+        case only_changed:
+            line.only_changed = given.only_changed = true;
+            return true;
         case ':':
             error = offending(argv) + " needs a value";
             return false;
@@ -158,6 +173,10 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
         error = "--dry-run goes with download-program and download-eeprom only";
     } else if (given.dry_run && given.verify) {
         error = "--dry-run sends nothing, so there is nothing to --verify";
+    } else if (given.only_changed && !is_download(line.command)) {
+        error = "--only-changed goes with download-program and download-eeprom only";
+    } else if (given.dry_run && given.only_changed) {
+        error = "--dry-run opens no port, so it cannot tell what --only-changed would leave out";
     } else if (given.button && line.command != Command::upload_buttons) {
         error = "--button goes with upload-buttons only";
     } else if (given.force && !is_upload(line.command)) {

@@ -25,7 +25,8 @@ struct CommandLine {
     std::string com2;
     std::string button;  // --button as typed (digits only); empty: all buttons
     bool verify = false;
-    bool dry_run = false;  // a download's file checked and summed up; no port, nothing sent
+    bool only_changed = false;  // a download sends only what the device does not hold yet
+    bool dry_run = false;       // a download's file checked and summed up; no port, nothing sent
     bool force = false;
 };
 

@@ -6,6 +6,7 @@
 // selected_file_name then holds the name of the file as found, for every message to show.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/files/text_file.h"
@@ -16,7 +17,7 @@ namespace peltra {
 // (and rewound by the check when it reads). An empty result takes the file; otherwise the
 // result is the start of the row-22 message that names the file and asks for another,
 // as "Bad Record in Line 3 of" gives: Bad Record in Line 3 of  "NAME"  -  Try Again.
-using SourceCheck = std::string (*)();
+using SourceCheck = std::function<std::string()>;
 
 // An existing file opened for reading into current_file: false, with none open, when the
 // user left with F10 or an empty line. A name without a dot is tried as typed, then with
