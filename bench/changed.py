@@ -1,4 +1,4 @@
-"""Row 7: download-eeprom --only-changed against corvane-sim at 4800 baud with a 32 KiB
+"""Row 6: download-eeprom --only-changed against corvane-sim at 4800 baud with a 32 KiB
 image, side by side in one run: a full download of the image, then --only-changed once one
 record of the file has changed, then once more with nothing changed. Each command starts
 from the device as the one before left it (the simulator's saved state), and the records
@@ -60,14 +60,14 @@ def run(folder):
     name, _ = eeprom_image(folder)
     state = os.path.join(folder, "corvane.state")
     full, full_written, _ = timed_download(folder, state, name)
-    rows = [Row(f"7. download-eeprom at {BAUD} baud, 32 KiB image, full", f"{full:.1f} s",
+    rows = [Row(f"6. download-eeprom at {BAUD} baud, 32 KiB image, full", f"{full:.1f} s",
                 f"{full_written} records written", 1.0, "reference", True)]
     change_one_record(folder, name)
     for what in GOALS:
         seconds, written, outcome = timed_download(folder, state, name, "--only-changed")
         ratio = seconds / full
         expected = 1 if what == "1 record changed" else 0
-        rows.append(Row(f"7. --only-changed, {what}", f"{seconds:.1f} s, {written} written",
+        rows.append(Row(f"6. --only-changed, {what}", f"{seconds:.1f} s, {written} written",
                         f"full {full:.1f} s", ratio, f"<= {GOALS[what]}, {expected} written",
                         ratio <= GOALS[what] and written == expected))
         print(f"   {outcome}", file=sys.stderr, flush=True)

@@ -286,15 +286,14 @@ bool leave_out_unchanged(Run& run, HeldImage& held, uint64_t started_us, int& st
     } else if (read != ReadBack::done || run.signal() != 0) {
         status = say_broken_off(run, "the read of the EEPROM", nothing_written);
     } else if (bad_records > 0) {
-        status = say_failure(exit_device_failed, "the EEPROM of the device on " + run.port +
-                                                     " came back with " +
-                                                     counted(bad_records, "damaged record") +
-                                                     nothing_written);
+        status = say_failure(exit_device_failed,
+                             "the EEPROM of the device on " + run.port + " came back with " +
+                                 counted(bad_records, "damaged record") + nothing_written);
     } else if (held.blocks().empty()) {
-        status = say_done(exit_done, "download-eeprom: " + run.line.file +
-                                         " is already on the Corvane: " +
-                                         counted(records, "record") + " the same, none sent (" +
-                                         duration_text(now_us() - started_us) + ")");
+        status = say_done(
+            exit_done, "download-eeprom: " + run.line.file +
+                           " is already on the Corvane: " + counted(records, "record") +
+                           " the same, none sent (" + duration_text(now_us() - started_us) + ")");
     } else if (!greet_device() || run.signal() != 0) {
         status = run.signal() != 0
                      ? say_broken_off(run, "download-eeprom", nothing_written)
