@@ -374,6 +374,8 @@ TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
          "BTN 1:A\x1b"
          "B3\n\n",
          "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
+        {"more than a megabyte", "BTN 1:A\n\n" + std::string(1u << 20, '\n'),
+         "Over 1 MiB, Not a Button Program -  \"PROG.CVX\"  -  Try Again"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
