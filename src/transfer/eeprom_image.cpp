@@ -63,9 +63,8 @@ std::string record_text(const ImageRecord& record) {
 EepromImageReader::EepromImageReader(NextCharacter next, FileCheck& check)
     : next_(std::move(next)), check_(check) {}
 
-// What came before a bad line is given before the error is known, so that a download that
-// meets one (a file changed since its check) can send everything before it and nothing
-// after.
+// What came before a bad line is given before the error is known, so that every record
+// given belongs to the lines before the first error.
 void EepromImageReader::error(unsigned column, ImageError kind, std::string text) {
     flush_pending();
     if (line_number_ == 0) line_number_ = 1;  // an empty file
