@@ -83,7 +83,7 @@ _peltra() {
     local options
     case $command in
         "") options="--com1 --com2 --help --version" ;;
-        download-program | download-eeprom) options="--port --verify --dry-run --strict" ;;
+        download-program | download-eeprom) options="--port --verify --dry-run --strict --only-changed" ;;
         upload-buttons) options="--port --button --force" ;;
         upload-eeprom) options="--port --force" ;;
         list-ports) options="--com1 --com2" ;;

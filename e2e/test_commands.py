@@ -27,6 +27,29 @@ def bytes_written_by(sim):
         return next(int(line.split()[1]) for line in io if line.startswith("wchar:"))
 
 
+def bytes_read_by(sim):
+    with open(f"/proc/{sim.process.pid}/io") as io:
+        return next(int(line.split()[1]) for line in io if line.startswith("rchar:"))
+
+
+def records_written_by(sim):
+    """Stops the simulator; the data records its loads wrote into the EEPROM."""
+    sim.process.send_signal(signal.SIGTERM)
+    out, _ = sim.process.communicate(timeout=10)
+    return int(re.search(r"stopped, (\d+) EEPROM records written", out).group(1))
+
+
+def changed_records(image, records):
+    """The image with the first data byte of each of records turned over."""
+    lines = image.split(b"\r\n")
+    for number in records:
+        record = bytearray(bytes.fromhex(lines[number][1:].decode()))
+        record[4] ^= 0xFF
+        record[-1] = -sum(record[:-1]) & 0xFF
+        lines[number] = b":" + record.hex().upper().encode()
+    return b"\r\n".join(lines)
+
+
 class CommandE2E(E2ETest):
     def command(self, *args, timeout=120):
         """Runs a command with no terminal anywhere; its exit status, stdout and stderr."""
@@ -92,6 +115,59 @@ class CommandE2E(E2ETest):
         self.assertTrue(out.endswith("; verified 16 bytes\n"), out)
         # The whole 32 KiB dump would take minutes at 4800 baud.
         self.assertLess(time.monotonic() - started, 20)
+
+    def test_a_file_rewritten_while_it_is_sent_goes_out_as_checked(self):
+        with open(DEMO_CVE, "rb") as f:
+            # More than the file buffer's 16 KiB, so that the send reads the file more than once.
+            image = b"\r\n".join(f.read().split(b"\r\n")[:300] + [b":00000001FF", b""])
+        with open(DEMO_CVX, "rb") as f:
+            buttons = f.read() * 60
+        cases = [("download-eeprom", "DEMO.CVE", image, changed_records(image, range(300)),
+                  "upload-eeprom", "UP.CVE"),
+                 ("download-program", "DEMO.CVX", buttons, b"BTN 1:\n\x1bB2=EVIL\n\n",
+                  "upload-buttons", "UP.CVX")]
+        for command, name, text, rewritten, upload, saved in cases:
+            with self.subTest(command):
+                self.write_file(name, text)
+                sim = self.corvane(command)
+                before = bytes_read_by(sim)
+                process = subprocess.Popen([PELTRA, command, name, "--port", sim.link],
+                                           cwd=self.folder, stdin=subprocess.DEVNULL,
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                self.addCleanup(process.kill)
+                deadline = time.monotonic() + 20
+                while bytes_read_by(sim) < before + 100 and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                self.write_file(name, rewritten)
+                _, err = process.communicate(timeout=300)
+                self.assertEqual(process.returncode, 0, err)
+                # What the device holds is what a simulator given the file unchanged holds.
+                self.write_file(name, text)
+                reference = self.corvane(command + "-reference")
+                self.assertEqual(self.command(command, name, "--port", reference.link)[0], 0)
+                self.assertEqual(self.command(upload, saved, "--port", sim.link)[0], 0)
+                self.assertEqual(self.command(upload, "REF" + saved, "--port",
+                                              reference.link)[0], 0)
+                self.assertEqual(self.read_file(saved), self.read_file("REF" + saved))
+
+    def test_only_changed_sends_the_differing_records_and_then_none(self):
+        with open(DEMO_CVE, "rb") as f:
+            image = f.read()
+        self.write_file("HELD.CVE", changed_records(image, [5, 900]))
+        sim = self.corvane("com1", "--eeprom", self.path("HELD.CVE"))
+        self.copy_sample("DEMO.CVE")
+        status, out, err = self.command("download-eeprom", "DEMO.CVE", "--port", sim.link,
+                                        "--only-changed", "--verify")
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^download-eeprom: DEMO.CVE: 2 of 1,024 records differed and "
+                              r"were sent; 1,022 already on the Corvane \(\d+ s\); verified "
+                              r"32768 bytes\n$")
+        status, out, err = self.command("download-eeprom", "DEMO.CVE", "--port", sim.link,
+                                        "--only-changed")
+        self.assertEqual((status, err), (0, ""))
+        self.assertRegex(out, r"^download-eeprom: DEMO.CVE is already on the Corvane: 1,024 "
+                              r"records the same, none sent \(\d+ s\)\n$")
+        self.assertEqual(records_written_by(sim), 2)
 
     def test_upload_buttons_all_and_one(self):
         sim = self.corvane()

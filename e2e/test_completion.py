@@ -47,6 +47,7 @@ class CompletionE2E(E2ETest):
         self.assertEqual(self.offers("download-eeprom", "--port", "/dev/x", "I.CVE", "--v"),
                          ["--verify"])
         self.assertEqual(self.offers("download-program", "P.CVX", "--s"), ["--strict"])
+        self.assertEqual(self.offers("download-program", "P.CVX", "--o"), ["--only-changed"])
         self.assertEqual(self.offers("list-ports", "--"), ["--com1", "--com2"])
         self.assertEqual(self.offers("upload-buttons", "--button", ""), [])
 

@@ -1,8 +1,9 @@
 // Random EEPROM image files through the one reader every download, check, dry run and
 // verify uses. Whatever the file holds, the records given for sending must be what the
 // device writes itself (good records, capitals, at most 32 bytes within one 32-byte block,
-// inside 64 KiB, the end record last), the summary must count them, a file without errors
-// must end in its end record, and the characters sent must be exactly those records.
+// inside the EEPROM, the end record last), the summary must count them, a file without errors
+// must end in its end record, and the characters sent from the image held for sending must
+// leave every address as those records leave it, each address sent once.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "transfer/eeprom_image.h"
+#include "transfer/held_image.h"
 
 namespace {
 
@@ -49,12 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ImageRecord record;
     unsigned last_line = 0;
     uint64_t data_bytes = 0;
-    std::string expected_text;
+    peltra::HeldImage held;
+    std::vector<int> expected(peltra::eeprom_size, -1);
     while (reader.next(record)) {
         if (!records.empty() && records.back().end) fail("a record after the end record");
         check_record(record, last_line);
         data_bytes += record.data.size();
-        expected_text += peltra::record_text(record) + "\n";
+        held.take(record);
+        for (size_t i = 0; i < record.data.size(); ++i)
+            expected[record.address + i] = record.data[i];
         records.push_back(record);
     }
     reader.read_to_end();
@@ -67,12 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (records.empty() || !records.back().end || !summary.end_record)
         fail("a file without errors and without its end record");
 
-    peltra::FileCheck again;
-    peltra::EepromImageReader text_reader(peltra::TextCharacters(file), again);
-    peltra::ImageText text(text_reader);
+    peltra::ImageText text(held);
     std::string sent;
     for (int c = text.next(); c != -1; c = text.next())
         sent += static_cast<char>(c);
-    if (sent != expected_text) fail("the characters sent are not the records");
+    std::vector<int> loaded(peltra::eeprom_size, -1);
+    peltra::FileCheck sent_check;
+    peltra::EepromImageReader sent_reader(peltra::TextCharacters(sent), sent_check);
+    unsigned sent_line = 0;
+    while (sent_reader.next(record)) {
+        check_record(record, sent_line);
+        for (size_t i = 0; i < record.data.size(); ++i) {
+            if (loaded[record.address + i] != -1) fail("an address sent twice");
+            loaded[record.address + i] = record.data[i];
+        }
+    }
+    if (sent_check.errors() > 0 || loaded != expected) fail("what is sent is not the image");
     return 0;
 }

@@ -245,6 +245,8 @@ int run_sim(const std::vector<std::string>& args) {
     std::cout << ", " << device.button_count() << " buttons" << std::endl;
 
     serve(device, pty, options.device.line_baud);
+    std::cout << "corvane-sim: stopped, " << device.records_written() << " EEPROM records written"
+              << std::endl;
 
     if (!options.link_path.empty()) remove_link(options.link_path, pty.slave_path);
     close_pty(pty);

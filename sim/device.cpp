@@ -374,6 +374,7 @@ void Device::check_load_line(uint64_t now) {
         uint8_t kept = options_.stuck_address >= 0 ? eeprom_[options_.stuck_address] : 0;
         std::copy(record->data.begin(), record->data.end(), eeprom_.begin() + record->address);
         if (options_.stuck_address >= 0) eeprom_[options_.stuck_address] = kept;
+        ++records_written_;
     }
 }
 

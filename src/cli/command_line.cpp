@@ -13,7 +13,9 @@ const char* const usage_text =
     "Usage:\n"
     "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
     "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
+    "                               [--only-changed]\n"
     "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
+    "                               [--only-changed]\n"
     "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
     "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
     "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE]\n"
@@ -38,6 +40,9 @@ const char* const usage_text =
     "  --verify        after a download, read back what the file defined and compare\n"
     "  --dry-run       check a download's FILE and say what would be sent; no port\n"
     "  --strict        a download's warnings count as errors: exit 2, nothing sent\n"
+    "  --only-changed  a download reads back what the device holds first and sends only\n"
+    "                  what differs: EEPROM records by 32-byte block, buttons whole\n"
+    "                  (masks and sectors are always sent)\n"
     "  --button N      upload-buttons: only button N\n"
     "  --force         an upload may replace an existing FILE\n"
     "  -h, --help      this text\n"
@@ -58,7 +63,18 @@ constexpr CommandName command_names[] = {
     {"upload-eeprom", Command::upload_eeprom},
 };
 
-enum Option { com1 = 256, com2, port, verify, dry_run, button, force, version, strict };
+enum Option {
+    com1 = 256,
+    com2,
+    port,
+    verify,
+    dry_run,
+    button,
+    force,
+    version,
+    strict,
+    only_changed
+};
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, version},
@@ -70,13 +86,14 @@ constexpr option long_options[] = {
     {"button", required_argument, nullptr, button},
     {"force", no_argument, nullptr, force},
     {"strict", no_argument, nullptr, strict},
+    {"only-changed", no_argument, nullptr, only_changed},
     {nullptr, 0, nullptr, 0},
 };
 
 // Which options were given, to be checked against the command once it is known.
 struct Given {
     bool port = false, verify = false, dry_run = false, button = false, force = false,
-         strict = false;
+         strict = false, only_changed = false;
 };
 
 bool is_download(Command command) {
@@ -137,6 +154,9 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
         case strict:
             line.strict = given.strict = true;
             return true;
+        case only_changed:
+            line.only_changed = given.only_changed = true;
+            return true;
         case ':':
             error = offending(argv) + " needs a value";
             return false;
@@ -171,6 +191,10 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
         error = "--strict goes with download-program and download-eeprom only";
     } else if (given.dry_run && given.verify) {
         error = "--dry-run sends nothing, so there is nothing to --verify";
+    } else if (given.only_changed && !is_download(line.command)) {
+        error = "--only-changed goes with download-program and download-eeprom only";
+    } else if (given.dry_run && given.only_changed) {
+        error = "--dry-run opens no port, so it cannot tell what --only-changed would leave out";
     } else if (given.button && line.command != Command::upload_buttons) {
         error = "--button goes with upload-buttons only";
     } else if (given.force && !is_upload(line.command)) {

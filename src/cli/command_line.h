@@ -25,8 +25,9 @@ struct CommandLine {
     std::string com2;
     std::string button;  // --button as typed (digits only); empty: all buttons
     bool verify = false;
-    bool dry_run = false;  // a download's file checked and summed up; no port, nothing sent
-    bool strict = false;   // a download's file with warnings is refused as with errors
+    bool only_changed = false;  // a download sends only what the device does not hold yet
+    bool dry_run = false;       // a download's file checked and summed up; no port, nothing sent
+    bool strict = false;        // a download's file with warnings is refused as with errors
     bool force = false;
 };
 

@@ -26,10 +26,10 @@ std::string counted(unsigned count, const std::string& what) {
 }  // namespace
 
 bool eeprom_file_checked(const std::string& file, bool strict, ImageSummary& summary,
-                         HexImage* image, int& status) {
+                         HeldImage& held, HexImage* image, int& status) {
     FileCheck check;
     if (strict) check.count_warnings_as_errors();
-    summary = check_image_file(check, [image](const ImageRecord& record) {
+    summary = check_image_file(check, held, [image](const ImageRecord& record) {
         if (image != nullptr) take_record(record, *image);
     });
     print_diagnostics(file, check);

@@ -8,15 +8,16 @@
 #include <vector>
 
 #include "cli/hex_image.h"
+#include "transfer/held_image.h"
 
 namespace peltra {
 
-// Reads current_file (named file) through, tells its problems and rewinds it. The records'
-// bytes go into image when given (a verify's side of the comparison). False when the file
-// must not be sent: an error in it (strict: or a warning), or a read error; the outcome is
-// then said (exit 2 in status).
+// Reads current_file (named file) through, tells its problems and rewinds it. What is to be
+// sent is held in held; the records' bytes go into image when given (a verify's side of the
+// comparison). False when the file must not be sent: an error in it (strict: or a warning),
+// or a read error; the outcome is then said (exit 2 in status).
 bool eeprom_file_checked(const std::string& file, bool strict, ImageSummary& summary,
-                         HexImage* image, int& status);
+                         HeldImage& held, HexImage* image, int& status);
 
 // What the download would send: data bytes, records, lowest and highest address, then one
 // line for each kind of record not sent and why.

@@ -27,21 +27,30 @@ void take_rest_of_answer() {
 
 }  // namespace
 
-ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
-    take_rest_of_answer();
+ReadBack read_device_image(uint32_t highest, HexImage& device, unsigned& bad_records) {
     if (!greet_device()) return ReadBack::no_answer;
     std::string dump;
     program.current_file.reset(open_memory_text_file(dump));
     set_file_buffer(program.current_file.get(), program.file_buffer, file_buffer_size);
     DumpProgress progress;
-    progress.enough_bytes = image.highest + 1;
+    progress.enough_bytes = highest + 1;
     TransferEnd end = upload_dump(progress);
     if (end == TransferEnd::timed_out) return ReadBack::timed_out;
     if (end == TransferEnd::aborted && progress.bytes_written < progress.enough_bytes) {
         return ReadBack::stopped;
     }
-    result = compare_images(image, read_dump_image(dump));
+    bad_records = progress.bad_records;
+    device = read_dump_image(dump);
     return ReadBack::done;
+}
+
+ReadBack read_back_and_compare(const HexImage& image, VerifyResult& result) {
+    take_rest_of_answer();
+    HexImage device;
+    unsigned bad_records = 0;
+    ReadBack read_back = read_device_image(image.highest, device, bad_records);
+    if (read_back == ReadBack::done) result = compare_images(image, device);
+    return read_back;
 }
 
 }  // namespace peltra

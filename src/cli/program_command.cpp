@@ -8,6 +8,7 @@
 #include "frame/program_state.h"
 #include "platform/base/cp437.h"
 #include "platform/files/text_file.h"
+#include "transfer/program_download.h"
 #include "transfer/program_summary.h"
 
 namespace peltra {
@@ -65,9 +66,16 @@ std::string summary_text(const std::string& file, const ProgramSummary& summary)
     return text + not_listed(summary.sector_count(), summary.sectors().size(), "sectors");
 }
 
-// A file that cannot be read whole cannot be checked, nor sent whole.
+// The file is checked, and then sent, from a private copy. One that cannot be read whole
+// cannot be checked, nor sent whole.
 bool surveyed(const std::string& file, ProgramSummary& summary, FileCheck& check, int& status) {
-    survey_button_program(program.current_file.get(), summary, check);
+    HoldResult held = hold_button_program();
+    if (held == HoldResult::too_large) {
+        status = say_failure(exit_usage, file + ": larger than 1 MiB, more than any button " +
+                                             "program; nothing sent");
+        return false;
+    }
+    if (held == HoldResult::held) survey_button_program(program.current_file.get(), summary, check);
     if (!file_read_failed(program.current_file.get())) return true;
     status = say_failure(exit_usage, file + ": read error; nothing sent");
     return false;

@@ -1,5 +1,6 @@
 #include "cli/program_verify.h"
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -48,13 +49,11 @@ class BlockCapture : public ProgramHandler {
     size_t size_ = 0;
 };
 
-Lines file_block(const std::string& path, unsigned line) {
+Lines file_block(TextFile* file, unsigned line) {
     BlockCapture capture(line);
-    TextFile* file = open_text_file(path.c_str(), OpenMode::read);
-    if (file == nullptr) return {};
+    rewind_file(file);
     FileCheck ignored;
     read_button_program(file, capture, ignored);
-    close_text_file(file);
     return capture.lines;
 }
 
@@ -94,15 +93,6 @@ void compare(const std::string& number, const Lines& file, const Lines& device,
     }
 }
 
-// The device took only numbers of digits below its count of buttons.
-unsigned long number_value(const std::string& number) {
-    unsigned long value = 0;
-    for (char c : number) {
-        if (c >= '0' && c <= '9' && value < 100'000'000) value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
 // The last definition of each button counts; "007" and "7" are one button.
 std::map<unsigned long, DefinedButton> last_definitions(const ProgramSummary& stored) {
     std::map<unsigned long, DefinedButton> last;
@@ -111,10 +101,11 @@ std::map<unsigned long, DefinedButton> last_definitions(const ProgramSummary& st
     return last;
 }
 
-}  // namespace
-
-TransferEnd verify_program(const std::string& path, const ProgramSummary& stored,
-                           ProgramVerifyResult& result) {
+// Greets the device, then lists back the last definition of each button of stored; each
+// gets the button's number and its lines in the file and on the device.
+TransferEnd read_back_buttons(
+    TextFile* file, const ProgramSummary& stored,
+    const std::function<void(const std::string&, const Lines&, const Lines&)>& each) {
     if (!greet_device()) {
         end_as_timed_out();
         return TransferEnd::timed_out;
@@ -124,10 +115,38 @@ TransferEnd verify_program(const std::string& path, const ProgramSummary& stored
         std::string entry = std::to_string(value);
         TransferEnd end = read_button_listing(entry.c_str(), listing);
         if (end != TransferEnd::complete) return end;
-        ++result.buttons;
-        compare(entry, file_block(path, button.line), device_block(listing), result);
+        each(entry, file_block(file, button.line), device_block(listing));
     }
     return TransferEnd::complete;
+}
+
+}  // namespace
+
+unsigned long number_value(const std::string& number) {
+    unsigned long value = 0;
+    for (char c : number) {
+        if (c >= '0' && c <= '9' && value < 100'000'000) value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+TransferEnd verify_program(TextFile* file, const ProgramSummary& stored,
+                           ProgramVerifyResult& result) {
+    return read_back_buttons(
+        file, stored, [&](const std::string& number, const Lines& in_file, const Lines& on_device) {
+            ++result.buttons;
+            compare(number, in_file, on_device, result);
+        });
+}
+
+TransferEnd unchanged_buttons(TextFile* file, const ProgramSummary& defined,
+                              std::set<unsigned long>& unchanged, unsigned& compared) {
+    return read_back_buttons(
+        file, defined,
+        [&](const std::string& number, const Lines& in_file, const Lines& on_device) {
+            ++compared;
+            if (in_file == on_device) unchanged.insert(number_value(number));
+        });
 }
 
 }  // namespace peltra

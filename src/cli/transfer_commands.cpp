@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "cli/command_output.h"
@@ -9,6 +10,7 @@
 #include "cli/eeprom_check.h"
 #include "cli/eeprom_verify.h"
 #include "cli/exit_status.h"
+#include "cli/only_changed.h"
 #include "cli/program_command.h"
 #include "cli/program_verify.h"
 #include "cli/upload_destination.h"
@@ -109,14 +111,6 @@ bool reach_device(Run& run, int& status) {
     return false;
 }
 
-// Closes the source; false, with the outcome said, when it could not be read to its end.
-bool source_fully_read(Run& run, int& status) {
-    bool failed = program.current_file != nullptr && file_read_failed(program.current_file.get());
-    close_current_file();
-    if (failed) status = say_failure(exit_usage, run.line.file + ": read error; not fully sent");
-    return !failed;
-}
-
 // What the device has stored, for the messages of a download that ended early.
 std::string stored_so_far(const ProgramDownload& download) {
     const std::string& last = download.stored.last_stored();
@@ -151,7 +145,7 @@ std::string program_sent(Run& run, const ProgramDownload& download) {
 int verify_program_download(Run& run, const ProgramDownload& download, const std::string& sent) {
     ProgramVerifyResult result;
     begin_progress(run, "verifying " + run.line.file, 0);
-    TransferEnd end = verify_program(run.line.file, download.stored, result);
+    TransferEnd end = verify_program(program.current_file.get(), download.stored, result);
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) return say_broken_off(run, "verify");
     const char* not_read = "masks and sectors were not read back";
@@ -167,18 +161,62 @@ int verify_program_download(Run& run, const ProgramDownload& download, const std
                                    ")");
 }
 
+// The outcome of --only-changed: the buttons left out, and the clauses always sent.
+std::string changed_buttons_sent(Run& run, const ProgramDownload& download, unsigned buttons,
+                                 uint64_t elapsed_us) {
+    auto sent = static_cast<unsigned>(buttons - download.left_out_buttons);
+    std::string outcome =
+        "download-program: " + changed_outcome(run.line.file, "buttons", sent, buttons, elapsed_us);
+    const ProgramSummary& stored = download.stored;
+    if (stored.mask_count() + stored.sector_count() > 0) {
+        outcome += "; masks and sectors, which are not read back, sent as always: " +
+                   counted(stored.mask_count(), "mask") + ", " +
+                   counted(stored.sector_count(), "sector");
+    }
+    return outcome;
+}
+
+// --only-changed: each button the file defines listed back first, its own phase of the
+// progress; the blocks of those the device holds already are left out. False when the
+// reading failed, with the outcome said (nothing sent).
+bool leave_out_unchanged_buttons(Run& run, ProgramDownload& download, unsigned& buttons,
+                                 int& status) {
+    ProgramSummary defined;
+    FileCheck seen_before;
+    survey_button_program(program.current_file.get(), defined, seen_before);
+    begin_progress(run, "reading the buttons of the device on " + run.port, 0);
+    std::set<unsigned long> unchanged;
+    TransferEnd end = unchanged_buttons(program.current_file.get(), defined, unchanged, buttons);
+    finish_progress(run);
+    rewind_file(program.current_file.get());
+    if (end == TransferEnd::complete && run.signal() == 0 && greet_device() && run.signal() == 0) {
+        for (const DefinedButton& button : defined.buttons()) {
+            if (unchanged.count(number_value(button.number)) != 0)
+                download.left_out.insert(button.line);
+        }
+        download.left_out_buttons = static_cast<unsigned>(unchanged.size());
+        return true;
+    }
+    status = say_broken_off(run, "the read of the buttons", "; nothing sent");
+    return false;
+}
+
 int download_program(Run& run) {
-    begin_progress(run, "sending " + run.line.file, file_length(program.current_file.get()));
+    uint64_t started_us = now_us();
     ProgramDownload download;
+    unsigned buttons = 0;
+    int status;
+    if (run.line.only_changed && !leave_out_unchanged_buttons(run, download, buttons, status))
+        return status;
+    begin_progress(run, "sending " + run.line.file, file_length(program.current_file.get()));
     TransferEnd end = send_button_program(download);
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) {
-        close_current_file();
         return program_broken_off(run, download, end);
     }
-    int status;
-    if (!source_fully_read(run, status)) return status;
-    std::string sent = program_sent(run, download);
+    std::string sent = run.line.only_changed
+                           ? changed_buttons_sent(run, download, buttons, now_us() - started_us)
+                           : program_sent(run, download);
     if (!run.line.verify) return say_done(exit_done, sent);
     return verify_program_download(run, download, sent);
 }
@@ -204,30 +242,59 @@ int verify_download(Run& run, const HexImage& image, const std::string& loaded) 
     return say_done(exit_done, loaded + "; verified " + std::to_string(result.compared) + " bytes");
 }
 
-// The device took the image only up to a record it refused, or one that never came (the
-// file could not be read to its end, or changed since its check).
-int say_not_loaded(Run& run, const EepromDownload& download, TransferEnd end) {
+// --only-changed: the device's EEPROM read first, its own phase of the progress; false when
+// nothing is to be sent, with the outcome said: already there, or why the read failed
+// (nothing written).
+bool leave_out_unchanged(Run& run, HeldImage& held, uint64_t started_us, int& status) {
+    auto records = static_cast<unsigned>(held.blocks().size());
+    begin_progress(run, "reading the EEPROM of the device on " + run.port, 0);
+    unsigned bad_records = 0;
+    ReadBack read = keep_changed_blocks(held, bad_records);
+    finish_progress(run);
+    const char* nothing_written = "; nothing written";
+    if (read == ReadBack::no_answer) {
+        status = say_failure(exit_device_failed,
+                             "no response from the device on " + run.port + nothing_written);
+    } else if (read != ReadBack::done || run.signal() != 0) {
+        status = say_broken_off(run, "the read of the EEPROM", nothing_written);
+    } else if (bad_records > 0) {
+        status = say_failure(exit_device_failed,
+                             "the EEPROM of the device on " + run.port + " came back with " +
+                                 counted(bad_records, "damaged record") + nothing_written);
+    } else if (held.blocks().empty()) {
+        status = say_done(
+            exit_done, "download-eeprom: " + run.line.file +
+                           " is already on the Corvane: " + counted(records, "record") +
+                           " the same, none sent (" + duration_text(now_us() - started_us) + ")");
+    } else if (!greet_device() || run.signal() != 0) {
+        status = run.signal() != 0
+                     ? say_broken_off(run, "download-eeprom", nothing_written)
+                     : say_failure(exit_device_failed,
+                                   "no response from the device on " + run.port + nothing_written);
+    } else {
+        return true;
+    }
+    return false;
+}
+
+int download_eeprom(Run& run, HeldImage& held, const HexImage& image) {
+    uint64_t started_us = now_us();
+    auto records = static_cast<unsigned>(held.blocks().size());
+    int status;
+    if (run.line.only_changed && !leave_out_unchanged(run, held, started_us, status)) return status;
+    EepromDownload download;
+    download.bytes_expected = held.data_bytes();
+    run.session.counted_bytes = &download.bytes_loaded;
+    begin_progress(run, "sending " + run.line.file, download.bytes_expected);
+    TransferEnd end =
+        send_load_command() ? send_eeprom_image(download, held) : TransferEnd::timed_out;
+    finish_progress(run);
+    run.session.counted_bytes = nullptr;
     close_current_file();
     if (end == TransferEnd::refused) {
         return say_failure(exit_device_failed, "the Corvane refused line " +
                                                    std::to_string(download.refusal.line) + " of " +
                                                    run.line.file + ": " + download.refusal.said);
-    }
-    int status;
-    if (!source_fully_read(run, status)) return status;
-    return say_failure(exit_usage, run.line.file + ": changed since its check; not fully sent");
-}
-
-int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image) {
-    EepromDownload download;
-    download.bytes_expected = summary.data_bytes;
-    run.session.counted_bytes = &download.bytes_loaded;
-    begin_progress(run, "sending " + run.line.file, download.bytes_expected);
-    TransferEnd end = send_load_command() ? send_eeprom_file(download) : TransferEnd::timed_out;
-    finish_progress(run);
-    run.session.counted_bytes = nullptr;
-    if (end == TransferEnd::refused || (end == TransferEnd::complete && !download.whole)) {
-        return say_not_loaded(run, download, end);
     }
     if (end == TransferEnd::timed_out && !download.refusal.said.empty() && run.signal() == 0) {
         return say_failure(exit_device_failed, "the device on " + run.port + " answered line " +
@@ -236,12 +303,15 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
                                                    download.refusal.said + "\" and no end to it");
     }
     if (end != TransferEnd::complete || run.signal() != 0) {
-        close_current_file();
         return say_broken_off(run, "download-eeprom");
     }
-    std::string loaded = "download-eeprom: loaded " + std::to_string(download.bytes_loaded) +
-                         " bytes from " + run.line.file + " into the device on " + run.port;
-    close_current_file();
+    std::string loaded =
+        run.line.only_changed
+            ? "download-eeprom: " + changed_outcome(run.line.file, "records",
+                                                    static_cast<unsigned>(held.blocks().size()),
+                                                    records, now_us() - started_us)
+            : "download-eeprom: loaded " + std::to_string(download.bytes_loaded) + " bytes from " +
+                  run.line.file + " into the device on " + run.port;
     if (!run.line.verify) return say_done(exit_done, loaded);
     return verify_download(run, image, loaded);
 }
@@ -357,6 +427,7 @@ int upload_eeprom(Run& run) {
 int run_on_device(Run& run) {
     int status = exit_done;
     HexImage image;
+    HeldImage held;
     ImageSummary summary;
     switch (run.line.command) {
         case Command::download_program:
@@ -369,14 +440,14 @@ int run_on_device(Run& run) {
             return download_program(run);
         case Command::download_eeprom:
             if (!open_source(run, status) ||
-                !eeprom_file_checked(run.line.file, run.line.strict, summary,
+                !eeprom_file_checked(run.line.file, run.line.strict, summary, held,
                                      run.line.verify ? &image : nullptr, status)) {
                 return status;
             }
             if (run.line.dry_run)
                 return say_done(exit_done, image_summary_lines(run.line.file, summary));
             if (!reach_device(run, status)) return status;
-            return download_eeprom(run, summary, image);
+            return download_eeprom(run, held, image);
         case Command::upload_buttons:
             if (!open_upload_destination(run.upload, status) || !reach_device(run, status)) {
                 return status;

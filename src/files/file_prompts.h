@@ -6,6 +6,7 @@
 // selected_file_name then holds the name of the file as found, for every message to show.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/files/text_file.h"
@@ -16,7 +17,7 @@ namespace peltra {
 // (and rewound by the check when it reads). An empty result takes the file; otherwise the
 // result is the start of the row-22 message that names the file and asks for another,
 // as "Bad Record in Line 3 of" gives: Bad Record in Line 3 of  "NAME"  -  Try Again.
-using SourceCheck = std::string (*)();
+using SourceCheck = std::function<std::string()>;
 
 // Whether a check's words leave room on row 22 for the whole of selected_file_name, so
 // that a check can fall back to shorter words where a long name would be cut.

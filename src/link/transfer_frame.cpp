@@ -55,14 +55,6 @@ void write_window_bytes(const char* bytes) {
         write_window_char(static_cast<uint8_t>(*bytes), -1, -1);
 }
 
-bool report_read_error() {
-    if (program.current_file == nullptr || !file_read_failed(program.current_file.get()))
-        return false;
-    blank_cells(23, 0, screen_columns);
-    write_fitted(23, 1, "Read Error - \"", program.selected_file_name, "\" Not Fully Sent");
-    return true;
-}
-
 int close_current_file() {
     if (program.current_file == nullptr) return 0;
     std::string kept;

@@ -23,10 +23,6 @@ bool abort_key_pressed();
 // Teletype output into the port window in the window's own colours.
 void write_window_bytes(const char* bytes);
 
-// After a download has sent its file: when the file could not be read to its end, row 23
-// says so (and true comes back) in place of the completion the caller would show.
-bool report_read_error();
-
 // Closes current_file if one is open; 0 when everything written reached the file. A file
 // that was to replace an existing one and could not (a write failed) stays beside it, and
 // its name is left in selected_file_name, so that the messages name the file that holds

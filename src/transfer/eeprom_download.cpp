@@ -27,16 +27,12 @@ void show_load_status(uint64_t bytes_expected) {
     write_at(24, 9, "/ %" PRIu64 "  Bytes Loaded", bytes_expected);
 }
 
-// The closing message on row 23: "DownLoad Complete" and the count, or, when the device did
-// not take the whole image, what stopped it.
+// The closing message on row 23: "DownLoad Complete" and the count, or the record the
+// device refused.
 void show_closing(const EepromDownload& download, TransferEnd end) {
     blank_cells(23, 0, 2 * screen_columns);
     if (end == TransferEnd::refused) {
         show_refusal(download.refusal);
-    } else if (!download.whole) {
-        if (!report_read_error())
-            write_fitted(23, 1, "File Changed - \"", program.selected_file_name,
-                         "\" Not Fully Sent");
     } else {
         write_at(23, 1, "DownLoad Complete");
         write_at(23, 20, "-  %" PRIu64 "  Bytes Loaded", download.bytes_loaded);
@@ -49,13 +45,16 @@ void download_eeprom_file() {
     draw_title_bar();
     if (!wake_device()) return;
     show_transfer_title(18, 60, "DownLoad an EEPROM Dump File to the Corvane");
-    if (!choose_transfer_file("CVE", FileDirection::source, image_refusal_words)) return;
+    HeldImage image;
+    if (!choose_transfer_file("CVE", FileDirection::source,
+                              [&image] { return image_refusal_words(image); })) {
+        return;
+    }
     EepromDownload download;
-    FileCheck check;
-    download.bytes_expected = check_image_file(check).data_bytes;
+    download.bytes_expected = image.data_bytes();
     show_load_status(download.bytes_expected);
     if (!send_load_command()) return;
-    TransferEnd end = send_eeprom_file(download);
+    TransferEnd end = send_eeprom_image(download, image);
     if (end == TransferEnd::timed_out) return;
     if (end != TransferEnd::aborted) show_closing(download, end);
     close_current_file();

@@ -57,9 +57,8 @@ std::string record_text(const ImageRecord& record) {
 EepromImageReader::EepromImageReader(NextCharacter next, FileCheck& check)
     : next_(std::move(next)), check_(check) {}
 
-// What came before a bad line is given before the error is known, so that a download that
-// meets one (a file changed since its check) can send everything before it and nothing
-// after.
+// What came before a bad line is given before the error is known, so that every record
+// given belongs to the lines before the first error.
 void EepromImageReader::error(unsigned column, ImageError kind, const char* cause,
                               std::string text) {
     flush_pending();
@@ -220,30 +219,6 @@ void EepromImageReader::end_of_image() {
     end.end = true;
     end.line = line_number_;
     ready_.push_back(std::move(end));
-}
-
-bool ImageText::after_error(const ImageRecord& record) const {
-    const ImageSummary& summary = reader_.summary();
-    return summary.first_error != ImageError::none && record.line > summary.first_error_line;
-}
-
-int ImageText::next() {
-    if (at_ == text_.size() && !ended_) {
-        ImageRecord record;
-        if (reader_.next(record) && !after_error(record)) {
-            previous_line_ = record_.line;
-            record_ = std::move(record);
-            text_ = record_text(record_) + "\n";
-            at_ = 0;
-        } else {
-            ended_ = true;
-        }
-    }
-    return ended_ ? end_of_file : static_cast<unsigned char>(text_[at_++]);
-}
-
-unsigned ImageText::refused_line() const {
-    return at_ == 1 && previous_line_ != 0 ? previous_line_ : record_.line;
 }
 
 }  // namespace peltra

@@ -112,29 +112,4 @@ class EepromImageReader {
     ImageSummary summary_;
 };
 
-// The records as the characters that go out: each record's text and a LF; end_of_file after
-// the end record's LF, or once the reader has no more or has met an error (a file changed
-// since its check: nothing from a bad line on is sent).
-class ImageText {
-  public:
-    explicit ImageText(EepromImageReader& reader) : reader_(reader) {}
-    int next();
-    // The record the character given last belongs to.
-    const ImageRecord& record() const { return record_; }
-    // The line of the record the device refuses when it answers the character given last
-    // with something else than its echo: the device judges a record after its line end, so
-    // an answer to a record's first character may be the verdict on the record before.
-    unsigned refused_line() const;
-
-  private:
-    bool after_error(const ImageRecord& record) const;
-
-    EepromImageReader& reader_;
-    ImageRecord record_;
-    unsigned previous_line_ = 0;
-    std::string text_;
-    size_t at_ = 0;
-    bool ended_ = false;
-};
-
 }  // namespace peltra

@@ -50,7 +50,6 @@ TransferEnd await_load_ok(EepromDownload& download, const ImageText& text) {
     if (first == 0) return TransferEnd::timed_out;
     TransferEnd end = refused(download, first, text.record().line);
     if (end != TransferEnd::refused || !download.refusal.said.empty()) return end;
-    download.whole = true;
     return TransferEnd::complete;
 }
 
@@ -104,11 +103,12 @@ bool abort_load(ImageText& text, int c) {
 
 }  // namespace
 
-ImageSummary check_image_file(FileCheck& check,
+ImageSummary check_image_file(FileCheck& check, HeldImage& image,
                               const std::function<void(const ImageRecord&)>& each_record) {
     EepromImageReader reader(current_file_character, check);
     ImageRecord record;
     while (reader.next(record)) {
+        image.take(record);
         if (each_record) each_record(record);
     }
     reader.read_to_end();
@@ -117,9 +117,10 @@ ImageSummary check_image_file(FileCheck& check,
 }
 
 // The cause, when the row holds it beside the file's name; else what any bad line is.
-std::string image_refusal_words() {
+std::string image_refusal_words(HeldImage& image) {
     FileCheck check;
-    ImageSummary summary = check_image_file(check);
+    image = HeldImage{};
+    ImageSummary summary = check_image_file(check, image);
     if (file_read_failed(program.current_file.get())) return "Read Error in";
     if (summary.first_error == ImageError::none) return "";
     if (summary.first_error == ImageError::no_end_record) return "No End Record in";
@@ -140,10 +141,8 @@ bool send_load_command() {
     return true;
 }
 
-TransferEnd send_eeprom_file(EepromDownload& download) {
-    FileCheck check;
-    EepromImageReader reader(current_file_character, check);
-    ImageText text(reader);
+TransferEnd send_eeprom_image(EepromDownload& download, HeldImage& image) {
+    ImageText text(image);
     for (;;) {
         int c = text.next();
         if (abort_key_pressed()) {

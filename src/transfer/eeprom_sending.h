@@ -11,6 +11,7 @@
 #include "link/device_refusal.h"
 #include "link/transfer_frame.h"
 #include "transfer/eeprom_image.h"
+#include "transfer/held_image.h"
 
 namespace peltra {
 
@@ -22,29 +23,26 @@ struct EepromDownload {
     // time-out while the device was saying it (an answer without end: a noisy line), what
     // came; empty otherwise.
     Refusal refusal;
-    // After TransferEnd::complete: true when the end record went out and the device said
-    // "Ok"; false when the file ended or changed before it (a read error, an edit since the
-    // check): the device did not get all of it.
-    bool whole = false;
 };
 
-// Reads current_file through as the download reads it, its problems into check, each
-// record to send to each_record when given; then rewinds it.
-ImageSummary check_image_file(FileCheck& check,
+// Reads current_file through, its problems into check, what is to be sent into image, each
+// record as the reader gives it to each_record when given; then rewinds it.
+ImageSummary check_image_file(FileCheck& check, HeldImage& image,
                               const std::function<void(const ImageRecord&)>& each_record = {});
 
-// The menu's check of a chosen file (a SourceCheck): empty when it may be sent, else the
-// start of the prompt's message naming the line ("Bad Record in Line 3 of").
-std::string image_refusal_words();
+// The menu's check of a chosen file (a SourceCheck), which holds what is to be sent in
+// image: empty when it may be sent, else the start of the prompt's message naming the line
+// ("Bad Record in Line 3 of").
+std::string image_refusal_words(HeldImage& image);
 
 // ESC 'I' CR, and the two lines with which the device answers when it is ready to load.
 // False on a time-out (handled already).
 bool send_load_command();
 
-// Sends the image in current_file from its start until the device has said "Ok" to its end
-// record, or until F10 aborts the load, the device refuses a record (nothing more is
-// sent), or a wait times out (handled already: nothing more may be sent).
-TransferEnd send_eeprom_file(EepromDownload& download);
+// Sends the image from its start until the device has said "Ok" to its end record, or
+// until F10 aborts the load, the device refuses a record (nothing more is sent), or a wait
+// times out (handled already: nothing more may be sent).
+TransferEnd send_eeprom_image(EepromDownload& download, HeldImage& image);
 
 // The count on row 24, right-aligned to end at column 7, one blank before the '/'.
 void show_bytes_loaded(uint64_t count);

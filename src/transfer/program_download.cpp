@@ -61,6 +61,7 @@ class ProgramSender : public ProgramHandler {
     explicit ProgramSender(ProgramDownload& download) : download_(download) {}
 
     bool take(const ProgramStep& step) override {
+        if (left_out(step)) return true;
         if (!send(step)) return false;
         download_.stored.note(step);
         bool stored =
@@ -80,6 +81,11 @@ class ProgramSender : public ProgramHandler {
     }
 
   private:
+    bool left_out(const ProgramStep& step) const {
+        bool in_block =
+            step.event >= ProgramEvent::button_begin && step.event <= ProgramEvent::block_end;
+        return in_block && download_.left_out.count(step.line) != 0;
+    }
     bool send(const ProgramStep& step);
     bool begin_clause(const ProgramStep& step, uint8_t letter);
     bool echoed(uint8_t byte, int16_t limit);
@@ -193,7 +199,14 @@ TransferEnd send_button_program(ProgramDownload& download) {
     return sender.finish();
 }
 
+HoldResult hold_button_program() {
+    return hold_in_memory(program.current_file.get(), largest_button_program);
+}
+
 std::string button_program_problem() {
+    HoldResult held = hold_button_program();
+    if (held == HoldResult::too_large) return "Over 1 MiB, Not a Button Program -";
+    if (held == HoldResult::read_failed) return "Can't Read";
     ProgramSummary summary;
     FileCheck check;
     survey_button_program(program.current_file.get(), summary, check);

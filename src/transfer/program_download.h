@@ -5,10 +5,12 @@
 // anything else is the device's refusal, which ends the download at once.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "link/device_refusal.h"
 #include "link/transfer_frame.h"
+#include "platform/files/text_file.h"
 #include "transfer/program_summary.h"
 
 namespace peltra {
@@ -16,6 +18,9 @@ namespace peltra {
 struct ProgramDownload {
     ProgramSummary stored;  // what the device has stored: the buttons and sectors it took
     Refusal refusal;        // when the download ended refused
+    // Blocks not to send (the device holds them already), by the line of their BTN.
+    std::set<unsigned> left_out;
+    unsigned left_out_buttons = 0;  // the buttons those blocks define
 };
 
 // Sends current_file from where it stands to its end. F10 is looked at after each clause
@@ -23,6 +28,13 @@ struct ProgramDownload {
 // finished first. A time-out has been handled when it comes back (file closed, message
 // shown, key taken).
 TransferEnd send_button_program(ProgramDownload& download);
+
+// No button program comes near a megabyte; a file past this is refused rather than copied.
+constexpr size_t largest_button_program = size_t{1} << 20;
+
+// current_file taken into a private copy (hold_in_memory), so that the check that comes
+// next and the download read the same text.
+HoldResult hold_button_program();
 
 // The check of the menu's file prompt: empty when current_file can be sent, else the start
 // of the row-22 message that names the first error's line.

@@ -28,7 +28,7 @@ void download_text_file() {
         show_refusal(download.refusal);
     } else if (end == TransferEnd::aborted) {
         write_at(23, 1, "Text Download Aborted by User");
-    } else if (!report_read_error()) {
+    } else {
         write_at(23, 1, "DownLoad Complete");
     }
     close_current_file();

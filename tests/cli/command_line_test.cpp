@@ -122,6 +122,10 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
          "--dry-run goes with download-program and download-eeprom only"},
         {{"download-program", "P.CVX", "--dry-run", "--verify"},
          "--dry-run sends nothing, so there is nothing to --verify"},
+        {{"upload-eeprom", "E.CVE", "--only-changed"},
+         "--only-changed goes with download-program and download-eeprom only"},
+        {{"download-eeprom", "E.CVE", "--only-changed", "--dry-run"},
+         "--dry-run opens no port, so it cannot tell what --only-changed would leave out"},
         {{"download-program", "P.CVX", "--force"},
          "--force goes with upload-buttons and upload-eeprom only"},
         {{"upload-eeprom", "E.CVE", "--button", "3"}, "--button goes with upload-buttons only"},
@@ -241,7 +245,7 @@ TEST(CommandLine, UsageNamesEveryCommandAndOption) {
     for (const char* word :
          {"download-program FILE", "download-eeprom  FILE", "upload-buttons   FILE",
           "upload-eeprom    FILE", "list-ports", "--com1 DEVICE", "--com2 DEVICE", "--port DEVICE",
-          "--verify", "--strict", "--button N", "--force", "--help", "--version",
+          "--verify", "--strict", "--only-changed", "--button N", "--force", "--help", "--version",
           "130 after SIGINT, 143 after SIGTERM", "rfc2217://HOST:PORT", "socket://HOST:PORT"}) {
         EXPECT_NE(usage.find(word), std::string::npos) << word;
     }

@@ -81,6 +81,58 @@ TEST_F(CommandWireTest, Downloads) {
     }
 }
 
+// A file rewritten once its check is done (as the device hears its first byte), with an ESC
+// and a button of its own: the device gets what was checked, as from the file unchanged.
+TEST_F(CommandWireTest, DownloadsSendWhatWasChecked) {
+    struct RewritingFarEnd : DeviceFarEnd {
+        std::string file, changed;
+        void receive(uint8_t byte, uint64_t now_us) override {
+            if (!changed.empty()) testing::write_file(file, changed);
+            changed.clear();
+            DeviceFarEnd::receive(byte, now_us);
+        }
+    };
+    const struct {
+        const char* command;
+        const char* sample;
+        std::string changed;
+    } cases[] = {
+        {"download-program", "DEMO.CVX",
+         "BTN 1:\n\x1b"
+         "B1=EVIL\n\n"},
+        {"download-eeprom", "DEMO.CVE", ":0100000055AA\n:00000001FF\n"},
+    };
+    for (const auto& c : cases) {
+        copy_sample(c.sample);
+        DeviceFarEnd unchanged;
+        RewritingFarEnd rewritten;
+        rewritten.file = c.sample;
+        rewritten.changed = c.changed;
+        int status;
+        std::string expected = sent_by_command({c.command, c.sample}, unchanged, status);
+        EXPECT_EQ(sent_by_command({c.command, c.sample}, rewritten, status), expected) << c.command;
+        EXPECT_EQ(read_file(c.sample), c.changed) << c.command;
+        EXPECT_EQ(status, 0) << c.command;
+        EXPECT_TRUE(rewritten.device.same_memory(unchanged.device)) << c.command;
+    }
+}
+
+// No button program comes near a megabyte: a larger file is refused before the port opens.
+TEST_F(CommandWireTest, AButtonProgramPastOneMebibyteIsRefused) {
+    std::string program = "BTN 1:\nA\n\n";
+    testing::write_file("BIG.CVX", program + std::string((1u << 20) - program.size() + 1, '\n'));
+    DeviceFarEnd model;
+    int status;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(sent_by_command({"download-program", "BIG.CVX"}, model, status), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "peltra: BIG.CVX: larger than 1 MiB, more than any button program; nothing sent\n");
+    EXPECT_EQ(status, 2);
+    testing::write_file("BIG.CVX", program + std::string((1u << 20) - program.size(), '\n'));
+    EXPECT_NE(sent_by_command({"download-program", "BIG.CVX"}, model, status), "");
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(CommandWireTest, UploadAllButtons) {
     DeviceFarEnd by_menu, by_command;
     program(by_menu, by_command);

@@ -135,6 +135,40 @@ TEST_F(TextFileTest, TellAndSeekAgreeOnRawOffsetsThroughCrLfPairs) {
     close_text_file(file);
 }
 
+// A file held in memory reads as it was when it was held, whatever is written to it after,
+// in text mode as before, with its length and positions; one past the limit is not held.
+TEST_F(TextFileTest, AHeldFileReadsAsItWasWhenHeld) {
+    write_file("held.txt",
+               "first\r\nsecond\x1A"
+               "after");
+    TextFile* file = open_text_file("held.txt", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(read_char(file), 'f');
+    EXPECT_EQ(hold_in_memory(file, 1000), HoldResult::held);
+    write_file("held.txt", "changed on disk, and longer than it was");
+    EXPECT_EQ(read_all(file), "first\nsecond") << "from its start";
+    EXPECT_EQ(file_length(file), 19);
+    ASSERT_EQ(seek_file(file, 7), 0);
+    EXPECT_EQ(tell_file(file), 7);
+    EXPECT_EQ(read_all(file), "second");
+    close_text_file(file);
+
+    write_file("large.txt", std::string(1001, 'x'));
+    file = open_text_file("large.txt", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(hold_in_memory(file, 1000), HoldResult::too_large);
+    EXPECT_EQ(read_all(file), std::string(1001, 'x')) << "rewound";
+    close_text_file(file);
+
+    write_file("empty.txt", "");
+    file = open_text_file("empty.txt", OpenMode::read);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(hold_in_memory(file, 1000), HoldResult::held);
+    EXPECT_EQ(read_char(file), -1);
+    EXPECT_EQ(file_length(file), 0);
+    close_text_file(file);
+}
+
 TEST_F(TextFileTest, FullBufferingWithTheCallersBufferKeepsEveryByte) {
     std::vector<char> buffer(16384);
     TextFile* file = open_text_file("big.txt", OpenMode::write);

@@ -153,6 +153,7 @@ TEST(SimLoad, EchoesEveryByteAndWritesGoodRecords) {
     image[0x7FF1] = 2;
     image[0x7FF2] = 3;
     EXPECT_EQ(line.device.eeprom(), image);
+    EXPECT_EQ(line.device.records_written(), 2u) << "the end record writes nothing";
     // The load has ended: bytes are command-level echoes again, a CR answers CR LF.
     EXPECT_EQ(line.exchange("\r"), "\r\n");
 }
@@ -198,6 +199,7 @@ TEST(SimLoad, ABadLineEndsTheLoadWithAnErrorLineAndOk) {
         expected.back() += "\r\nERROR: " + fault + "\r\nOk\r\n";
         EXPECT_EQ(answers, expected) << text;
         EXPECT_EQ(line.device.eeprom(), default_eeprom()) << text;
+        EXPECT_EQ(line.device.records_written(), 0u) << text;
         EXPECT_EQ(line.exchange(":0"), ":0");  // command level: a plain echo
     }
 }

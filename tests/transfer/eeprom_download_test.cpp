@@ -130,29 +130,31 @@ TEST(EepromDownload, ConversationAndScreen) {
     EXPECT_EQ(run.s.host.keys_left(), 0u);
 }
 
-// A file changed on disk after its check: nothing from the bad line on is sent, and the
-// download is not called complete.
-TEST(EepromDownload, AFileChangedSinceItsCheckIsNotFullySent) {
+// A file rewritten on disk after its check, with a bad line and with good records of other
+// bytes: the device gets the image that was checked, whole.
+TEST(EepromDownload, AFileChangedSinceItsCheckIsSentAsChecked) {
     const std::string file = image_file(300);  // more than the 16 KiB file buffer holds
-    std::string changed = file;
     const size_t line_chars = data_record(0).size() + 1;
-    changed[250 * line_chars + 20] = changed[250 * line_chars + 20] == '0' ? '1' : '0';
-    const std::string message = "File Changed - \"IMAGE.CVE\" Not Fully Sent";
-    EepromRun run;
-    run.choose(file);
-    bool rewritten = false;
-    run.s.press_when_settled(message, extended_key(scan::f10), [&] {
-        if (rewritten || run.s.conversation().size() < 100) return;
-        testing::write_file("IMAGE.CVE", changed);
-        rewritten = true;
-    });
-    download_eeprom_file();
-    std::string sent;
-    for (unsigned r = 0; r < 250; ++r)
-        sent += data_record(r * 32) + "\r\n";
-    EXPECT_EQ(run.records(), sent);
-    EXPECT_NE(run.s.screen_when_settled(message).find(" " + message), std::string::npos);
-    EXPECT_FALSE(testing::screen_shows(complete));
+    std::string damaged_line = file, other_bytes = image_file(299) + image_file(1);
+    damaged_line[250 * line_chars + 20] = damaged_line[250 * line_chars + 20] == '0' ? '1' : '0';
+    other_bytes.replace(0, line_chars, data_record(64) + "\n");
+    for (const std::string& changed : {damaged_line, other_bytes}) {
+        EepromRun run;
+        run.choose(file);
+        bool rewritten = false;
+        run.s.press_when_settled(complete, extended_key(scan::f10), [&] {
+            if (rewritten || run.s.conversation().size() < 100) return;
+            testing::write_file("IMAGE.CVE", changed);
+            rewritten = true;
+        });
+        download_eeprom_file();
+        std::string sent;
+        for (unsigned r = 0; r < 300; ++r)
+            sent += data_record(r * 32) + "\r\n";
+        EXPECT_TRUE(rewritten);
+        EXPECT_EQ(run.records(), sent + end_record + "\r\n");
+        EXPECT_EQ(run.s.screen_when_settled(complete).substr(23 * 81, 80), closing_row("9600"));
+    }
 }
 
 // The end record is refused too when the device does not close the load with its "Ok".

@@ -276,43 +276,6 @@ TEST(EepromImageRecords, EachRecordCarriesItsFileLine) {
     EXPECT_TRUE(r.records[2].end);
 }
 
-// The characters that go out, and which record the device refuses when the answer to one
-// of them is not its echo.
-TEST(EepromImageText, CharactersAndTheLineARefusalNames) {
-    std::string file = data(0x0000, 2) + "\n" + data(0x0004, 3, 9) + "\n\n" + end + "\n";
-    FileCheck check;
-    EepromImageReader reader(TextCharacters(file), check);
-    ImageText text(reader);
-    std::string sent;
-    std::vector<unsigned> refused;
-    for (int c = text.next(); c != -1; c = text.next()) {
-        sent += static_cast<char>(c);
-        refused.push_back(text.refused_line());
-    }
-    EXPECT_EQ(sent, data(0x0000, 2) + "\n" + data(0x0004, 3, 9) + "\n" + end + "\n");
-    EXPECT_EQ(text.next(), -1) << "and again";
-    size_t second = data(0x0000, 2).size() + 1, third = second + data(0x0004, 3, 9).size() + 1;
-    EXPECT_EQ(refused[0], 1u);
-    EXPECT_EQ(refused[second - 1], 1u) << "the first record's line end";
-    EXPECT_EQ(refused[second], 1u)
-        << "the answer to a record's first character judges the one before";
-    EXPECT_EQ(refused[second + 1], 2u);
-    EXPECT_EQ(refused[third], 2u);
-    EXPECT_EQ(refused[third + 1], 4u);
-}
-
-// A file changed since its check: nothing from its bad line on goes out.
-TEST(EepromImageText, EndsAtTheFirstError) {
-    std::string file = data(0x0000, 32) + "\nBAD\n" + data(0x0020, 32) + "\n" + end + "\n";
-    FileCheck check;
-    EepromImageReader reader(TextCharacters(file), check);
-    ImageText text(reader);
-    std::string sent;
-    for (int c = text.next(); c != -1; c = text.next())
-        sent += static_cast<char>(c);
-    EXPECT_EQ(sent, data(0x0000, 32) + "\n");
-}
-
 TEST(EepromImageText, TextModeOfAStringSource) {
     TextCharacters text(
         "A\r\nB\rC\x1a"

@@ -385,6 +385,8 @@ TEST(TextDownload, FileWithErrorsRefusedAtThePrompt) {
          "Error in Line 2 of  \"PROG.CVX\"  -  Try Again"},
         {"a SECTOR cut short by the end of the file", "SECTOR 3 (1",
          "Error in Line 1 of  \"PROG.CVX\"  -  Try Again"},
+        {"more than a megabyte", "BTN 1:A\n\n" + std::string(1u << 20, '\n'),
+         "Over 1 MiB, Not a Button Program -  \"PROG.CVX\"  -  Try Again"},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,6 +458,32 @@ TEST(Downloads, ReadErrorIsReportedNotCompleted) {
     download_text_file();
     EXPECT_EQ(row, padded_row(std::string(8, ' ') + "Can't Read  \"BAD.CVX\"  -  Try Again"));
     EXPECT_EQ(s.conversation(), "");
+}
+
+// A file rewritten while it is sent, past what the file buffer holds: the device gets the
+// file that was checked, to its end.
+TEST(TextDownload, AFileChangedSinceItsCheckIsSentAsChecked) {
+    std::string file;
+    for (int block = 0; block < 400; ++block)
+        file += "BTN 1:" + std::string(40, static_cast<char>('A' + block % 26)) + "\n\n";
+    std::string unchanged;
+    {
+        DownloadScenario s;
+        run_download(s, file);
+        unchanged = s.conversation();
+    }
+    DownloadScenario s;
+    choose_file(s, file);
+    bool rewritten = false;
+    s.press_when_settled(complete, extended_key(scan::f10), [&] {
+        if (rewritten || s.conversation().size() < 100) return;
+        testing::write_file("PROG.CVX", "BTN 2:EVIL\x1b\n\n");
+        rewritten = true;
+    });
+    download_text_file();
+    EXPECT_TRUE(rewritten);
+    EXPECT_GT(unchanged.size(), 16'000u);
+    EXPECT_EQ(s.conversation(), unchanged);
 }
 
 // Against the device model: a button the device does not have is refused at the CR that

@@ -66,6 +66,9 @@ class Device {
     void discard_output(uint64_t now_us);
 
     const std::vector<uint8_t>& eeprom() const { return eeprom_; }  // 32 KiB
+    // Data records written into the EEPROM by loads since the start: what a load costs the
+    // EEPROM in wear.
+    uint64_t records_written() const { return records_written_; }
     // Sets the EEPROM from an Intel HEX text; unchanged (and error set) on a fault.
     bool load_eeprom_hex(std::string_view intel_hex, std::string* error);
 
@@ -143,6 +146,7 @@ class Device {
 
     std::string load_line_;
     uint32_t load_records_ = 0;  // good data records of the load in progress
+    uint64_t records_written_ = 0;
 };
 
 // The default EEPROM: each 32-byte record reads "CORVANE " and its address in hex, then

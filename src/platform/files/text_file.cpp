@@ -60,6 +60,8 @@ struct TextFile {
     FILE* stream = nullptr;         // reading
     int fd = -1;                    // writing
     std::string* memory = nullptr;  // writing into memory in place of fd
+    std::string held;               // reading: the copy stream reads (hold_in_memory)
+    bool is_held = false;
     // OpenMode::replace: the file this one takes the place of (symbolic links followed),
     // and where the bytes go until then.
     std::string replaces;
@@ -419,6 +421,7 @@ long tell_file(TextFile* file) {
 }
 
 long file_length(TextFile* file) {
+    if (file->is_held) return static_cast<long>(file->held.size());
     struct stat status;
     if (fstat(fileno(file->stream), &status) != 0) return 0;
     return static_cast<long>(status.st_size);
@@ -432,6 +435,31 @@ int seek_file(TextFile* file, long position) {
 void rewind_file(TextFile* file) {
     file->ended = false;
     rewind(file->stream);
+}
+
+HoldResult hold_in_memory(TextFile* file, size_t limit) {
+    rewind_file(file);
+    std::string copy;
+    char block[4096];
+    size_t count;
+    while (copy.size() <= limit && (count = fread(block, 1, sizeof block, file->stream)) > 0)
+        copy.append(block, count);
+    if (ferror(file->stream) != 0) {
+        file->read_failed = true;
+        return HoldResult::read_failed;
+    }
+    rewind_file(file);
+    if (copy.size() > limit) return HoldResult::too_large;
+    file->held = std::move(copy);
+    FILE* stream = fmemopen(file->held.data(), file->held.size(), "rb");
+    if (stream == nullptr) {
+        file->read_failed = true;
+        return HoldResult::read_failed;
+    }
+    fclose(file->stream);
+    file->stream = stream;
+    file->is_held = true;
+    return HoldResult::held;
 }
 
 void write_out_text_files_now() {

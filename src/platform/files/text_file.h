@@ -68,6 +68,15 @@ EntryKind text_file_kind(const char* name);
 // True when an existing file of that name may be written, and so replaced.
 bool file_writable(const char* name);
 
+// How taking a private copy of a file being read went.
+enum class HoldResult { held, too_large, read_failed };
+// Reads the whole file, from its start, into a copy of its own, and from then on every read,
+// seek and length is of that copy: a file that is checked and then sent is sent as it was
+// checked, whatever is written to it meanwhile. A file longer than limit bytes is not copied
+// (too_large) and is read from the file system as before. The file stands at its start
+// after a copy and after too_large.
+HoldResult hold_in_memory(TextFile* file, size_t limit);
+
 // Writes out what is buffered and closes; 0 when every byte reached the file, non-zero
 // when a write or the close failed. The file is freed either way. A file opened with
 // OpenMode::replace then takes the place of the file it replaces; when it cannot (a write
