@@ -4,9 +4,11 @@ download to corvane-sim on its pseudo-terminal, in the full screen (a tmux pane)
 command. Each is the difference between the sample image (78,861 paced bytes) and its first
 record alone, divided by the difference in paced bytes, so start-up and the menus drop out.
 The drawings during a transfer come at most every 20 ms of the wall clock, so a slower run
-(under a tool, or on a loaded machine) pays a few more of them per byte.
+(under a tool, or on a loaded machine) pays more of them per byte: the instructions are also
+given besides the drawings, and for a row drawn.
 
-usage: PELTRA_BUILD=build python3 bench/paced_cost.py [strace] [callgrind]"""
+usage: PELTRA_BUILD=build python3 bench/paced_cost.py [strace] [callgrind]
+(bench/install-deps.sh installs both tools; about a quarter of an hour on an idle machine)"""
 
 import os
 import re
