@@ -1,6 +1,6 @@
 #include "transfer/eeprom_image.h"
 
-#include <cstdio>
+#include <iterator>
 
 #include "transfer/file_characters.h"
 
@@ -11,10 +11,14 @@ namespace {
 constexpr char ctrl_z = 0x1A;
 constexpr uint8_t data_type = 0x00, end_type = 0x01;
 
+// Every byte a download sends passes through here (a record's text is made as it goes
+// out), where a formatted print cost more than the rest of the byte's way to the line.
 std::string hex(uint64_t value, int digits) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
+    char text[16];
+    char* start = std::end(text);
+    for (; value != 0 || std::end(text) - start < digits; value >>= 4)
+        *--start = "0123456789ABCDEF"[value & 0xF];
+    return {start, std::end(text)};
 }
 
 const NotSentKind not_sent_kinds[] = {

@@ -35,6 +35,34 @@ attr_t monochrome_attributes(uint8_t attribute) {
 
 }  // namespace
 
+// A drawing while a transfer scrolls the port window sends some twenty rows of 80 cells to
+// curses; making each cell anew (its pen worked out, its glyph checked by setcchar) cost
+// more than the rest of the drawing's own work, so each attribute's cells are made once.
+struct Renderer::AttributeCells {
+    std::array<cchar_t, 256> cells;
+};
+
+Renderer::Renderer() = default;
+Renderer::~Renderer() = default;
+
+const Renderer::AttributeCells& Renderer::attribute_cells(uint8_t attribute) {
+    std::unique_ptr<AttributeCells>& made = attribute_cells_[attribute];
+    if (made) return *made;
+    made = std::make_unique<AttributeCells>();
+    attr_t attrs = monochrome_attributes(attribute);
+    short pair = 0;
+    if (colours_) {
+        CursesPen pen = pen_for_attribute(attribute, sixteen_colours_);
+        attrs = pen.bold ? A_BOLD : A_NORMAL;
+        pair = pen.pair == 0 ? black_pair_ : static_cast<short>(pen.pair);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        wchar_t text[2] = {glyphs_[byte], L'\0'};
+        setcchar(&made->cells[byte], text, attrs, pair, nullptr);
+    }
+    return *made;
+}
+
 // Pair 0 is drawn in the terminal's own colours, which the size notice needs (a terminal
 // with a dark text on a light ground must not get black on black). The pen of attribute 0,
 // black on black, then has a pair of its own. A terminal that cannot keep its own colours
@@ -53,6 +81,8 @@ void Renderer::choose_default_pair() {
 }
 
 void Renderer::start() {
+    for (auto& made : attribute_cells_)
+        made.reset();
     for (int byte = 0; byte < 256; ++byte) {
         glyphs_[byte] = displayable(cp437_glyph(static_cast<uint8_t>(byte)));
     }
@@ -127,17 +157,7 @@ void Renderer::draw_row(int row) {
     cchar_t cells[screen_columns];
     for (int column = 0; column < screen_columns; ++column) {
         const Cell& cell = cell_at(row, column);
-        wchar_t text[2] = {glyphs_[cell.character], L'\0'};
-        attr_t attrs = A_NORMAL;
-        short pair = 0;
-        if (colours_) {
-            CursesPen pen = pen_for_attribute(cell.attribute, sixteen_colours_);
-            attrs = pen.bold ? A_BOLD : A_NORMAL;
-            pair = pen.pair == 0 ? black_pair_ : static_cast<short>(pen.pair);
-        } else {
-            attrs = monochrome_attributes(cell.attribute);
-        }
-        setcchar(&cells[column], text, attrs, pair, nullptr);
+        cells[column] = attribute_cells(cell.attribute).cells[cell.character];
     }
     mvadd_wchnstr(terminal_row(row), 0, cells, screen_columns);
 }

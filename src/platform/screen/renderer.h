@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace peltra {
 
@@ -18,6 +19,11 @@ constexpr uint64_t draw_interval_us = 20000;
 
 class Renderer {
   public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
     // Sets up colours; call once the curses session has started.
     void start();
     // Draws when the grid changed since the last draw, or after a resize.
@@ -31,6 +37,10 @@ class Renderer {
     void resized();
 
   private:
+    // Every cell of one attribute as curses takes it (its code page 437 byte's glyph in the
+    // attribute's pen), made when the attribute is first drawn.
+    struct AttributeCells;
+    const AttributeCells& attribute_cells(uint8_t attribute);
     bool has_changes() const;
     void choose_default_pair();
     void choose_row_left_out(bool& every_row);
@@ -41,6 +51,7 @@ class Renderer {
     int terminal_row(int row) const;
 
     std::array<wchar_t, 256> glyphs_{};
+    std::array<std::unique_ptr<AttributeCells>, 256> attribute_cells_;
     bool colours_ = false;
     bool sixteen_colours_ = false;
     short black_pair_ = 0;
