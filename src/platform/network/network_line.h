@@ -37,6 +37,7 @@ class NetworkLine : public SerialLine {
     NetworkLine& operator=(const NetworkLine&) = delete;
 
     bool ready() override;
+    void abandon() override;
     [[nodiscard]] SerialRefusal refusal() const override { return refusal_; }
     // socket://: the line settings are the server's, and every option counts as taken.
     [[nodiscard]] SerialStatus set_line_option(int option, int value) override;
@@ -58,6 +59,11 @@ class NetworkLine : public SerialLine {
     void check_lookup();
     void check_connect();
     void settle();
+    SerialRefusal settling_close_refusal() const;
+    SerialRefusal fault_refusal() const;
+    // Marks the connection ended, cleanly (the server closed it) or not, and notes why.
+    void note_end(bool clean);
+    bool owed_in_full();
     // Reads what arrived, at most size bytes, and decodes it into data: the number of data
     // bytes, or -1 once the server has closed the connection (or it broke).
     long take(uint8_t* data, size_t size);
@@ -74,7 +80,7 @@ class NetworkLine : public SerialLine {
     SerialRefusal refusal_ = SerialRefusal::none;
     uint64_t deadline_us_ = 0;
     std::string raw_outgoing_;
-    std::string received_;  // data that arrived while settling, not yet taken
+    std::string received_;  // data that arrived while settling, not yet taken (bounded)
     bool closed_ = false;   // by the server, or the connection broke
     bool sent_ = false;
 };
