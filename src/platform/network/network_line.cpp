@@ -44,8 +44,9 @@ constexpr size_t read_chunk = 4096;
 // or reads nothing.
 constexpr size_t held_limit = 4096;
 
-// ser2net's words to a client it refuses because its port has another user.
-constexpr std::string_view port_in_use_text = "Port already in use";
+// ser2net's words to a client it refuses because its port has another user ("Port already
+// in use"), or the device behind it another port's user ("Port's device already in use").
+constexpr std::string_view port_in_use_text = "already in use";
 
 uint64_t now_us() {
     return clock_us(CLOCK_MONOTONIC);
