@@ -124,13 +124,19 @@ def rows(programs, times, cpus, peaks):
     return result
 
 
+# The endless flood's pace, the same from both ports: a loopback server could send far
+# faster than a pseudo-terminal delivers, and the two would not be the same flood.
+FLOOD_RATE = 4 * MIB  # bytes a second
+FLOOD_CHUNK = 64 * 1024
+
+
 class EndlessFlood:
-    """PELTRA in terminal mode on a port that sends text without end, from a pseudo-terminal
-    or from a socket:// server on the loopback, until close."""
+    """PELTRA in terminal mode on a port that sends text without end at FLOOD_RATE, from a
+    pseudo-terminal or from a socket:// server on the loopback, until close."""
 
     def __init__(self, kind, folder):
         self.stop = threading.Event()
-        chunk = flood_text(64 * 1024)
+        chunk = flood_text(FLOOD_CHUNK)
         if kind == "pty":
             self.port = PtyPort()
             com1 = self.port.path
@@ -147,25 +153,40 @@ class EndlessFlood:
         self.pane.keys("1")
         self.pane.wait_text("<F1> - HELP")
 
-    def _pty(self, chunk):
+    def _paced(self, chunk, write):
+        """Writes chunk after chunk at FLOOD_RATE (as far as the port takes them)."""
+        due = time.monotonic()
         while not self.stop.is_set():
-            if select.select([], [self.port.master], [], 0.1)[1]:
-                try:
-                    os.write(self.port.master, chunk)
-                except (BlockingIOError, OSError):
-                    pass
+            due += len(chunk) / FLOOD_RATE
+            sent = 0
+            while sent < len(chunk) and not self.stop.is_set():
+                sent += write(chunk[sent:])
+            time.sleep(max(0.0, due - time.monotonic()))
+
+    def _pty(self, chunk):
+        def write(data):
+            if not select.select([], [self.port.master], [], 0.1)[1]:
+                return 0
+            try:
+                return os.write(self.port.master, data)
+            except (BlockingIOError, OSError):
+                return 0
+        self._paced(chunk, write)
 
     def _network(self, chunk):
         client, _ = self.listener.accept()
         client.settimeout(0.1)
+
+        def write(data):
+            try:
+                return client.send(data)
+            except socket.timeout:
+                return 0
         with client:
-            while not self.stop.is_set():
-                try:
-                    client.send(chunk)
-                except socket.timeout:
-                    pass
-                except OSError:
-                    return
+            try:
+                self._paced(chunk, write)
+            except OSError:
+                return
 
     def measure(self):
         """CPU seconds over 2 s of the flood, seconds from F10 to the menu, peak KiB."""
