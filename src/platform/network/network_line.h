@@ -4,8 +4,13 @@
 //
 // Nothing here blocks. Connecting runs in steps that ready() moves on at the program's
 // waits: the name lookup, the connect, then a short settling time in which the server
-// negotiates, or closes at once when its port is in use by another connection. Each step
-// has a time limit; a failed one leaves the line gone() with refusal() saying why.
+// negotiates, or refuses the connection (its port in use by another one). Each step has a
+// time limit; a failed one leaves the line gone() with refusal() saying why.
+//
+// A server is not trusted to behave: what waits here (data read while settling, answers
+// owed to the server) is bounded, and past the bound the socket is not read, so TCP holds
+// the server back. A server that breaks the telnet protocol is dropped with its fault as
+// the refusal, and one that closes a connection in use leaves closed_by_server.
 //
 // The connection carries one byte per segment (TCP_NODELAY: pacing sends a byte and waits
 // for its echo, and Nagle's delay would be paid for every byte) and is kept alive, so a
