@@ -54,6 +54,7 @@ def run_command(folder, port, sig=None, after=1.0, prefix=()):
         time.sleep(after)
         process.send_signal(sig)
     err = process.stderr.read().decode()
+    process.stderr.close()
     _, status, usage = os.wait4(process.pid, 0)
     process.returncode = os.waitstatus_to_exitcode(status)
     return process.returncode, err, time.monotonic() - started, usage.ru_maxrss
