@@ -1,16 +1,24 @@
 """Row 4: terminal mode receiving a flood of printable text as fast as a pseudo-terminal
 delivers it, each program in its own tmux pane: the seconds until the flood's last line
 is on the screen, the CPU seconds, and the peak memory after 1 MiB and after 4 MiB. The
-references, tio and picocom, take the same floods the same way, in turns with PELTRA."""
+references, tio and picocom, take the same floods the same way, in turns with PELTRA.
+
+Beside it, a flood without end from a network port (socket://, a server of the bench's own
+on the loopback that sends from the moment of connect) against the same flood from a
+pseudo-terminal: the seconds from F10 until the menu shows, the CPU a second of the flood
+costs, and the peak memory."""
 
 import os
 import select
 import shutil
+import socket
+import threading
 import time
 from statistics import median
 
-from harness import NO_PORT, PELTRA, RUNS, Pane, PtyPort, Row, cpu_seconds, peak_memory_kib
-from harness import wait_screen_time
+from harness import NO_PORT, PELTRA, RUNS, Pane, PtyPort, Row, cpu_over, cpu_seconds
+from harness import peak_memory_kib
+from harness import start_peltra, wait_screen_time
 
 MIB = 1024 * 1024
 LINE = 70  # printable characters a line, then CR LF
@@ -86,7 +94,7 @@ def run(folder):
     finally:
         for receiver in receivers.values():
             receiver.close()
-    return rows(programs, times, cpus, peaks)
+    return rows(programs, times, cpus, peaks) + run_endless(folder)
 
 
 def rows(programs, times, cpus, peaks):
@@ -114,3 +122,110 @@ def rows(programs, times, cpus, peaks):
                       f"{four / 1024:.1f} MiB (1 MiB: {one / 1024:.1f} MiB)", listing,
                       four / one, "<= 1.05 (bounded)", four / one <= 1.05))
     return result
+
+
+# The endless flood's pace, the same from both ports: a loopback server could send far
+# faster than a pseudo-terminal delivers, and the two would not be the same flood.
+FLOOD_RATE = 4 * MIB  # bytes a second
+FLOOD_CHUNK = 64 * 1024
+
+
+class EndlessFlood:
+    """PELTRA in terminal mode on a port that sends text without end at FLOOD_RATE, from a
+    pseudo-terminal or from a socket:// server on the loopback, until close."""
+
+    def __init__(self, kind, folder):
+        self.stop = threading.Event()
+        chunk = flood_text(FLOOD_CHUNK)
+        if kind == "pty":
+            self.port = PtyPort()
+            com1 = self.port.path
+            target = lambda: self._pty(chunk)  # noqa: E731
+        else:
+            self.listener = socket.socket()
+            self.listener.bind(("127.0.0.1", 0))
+            self.listener.listen(1)
+            com1 = f"socket://127.0.0.1:{self.listener.getsockname()[1]}"
+            target = lambda: self._network(chunk)  # noqa: E731
+        self.writer = threading.Thread(target=target, daemon=True)
+        self.writer.start()
+        self.pane, self.pid = start_peltra(f"bench-endless-{kind}", folder, com1)
+        self.pane.keys("1")
+        self.pane.wait_text("<F1> - HELP")
+
+    def _paced(self, chunk, write):
+        """Writes chunk after chunk at FLOOD_RATE (as far as the port takes them)."""
+        due = time.monotonic()
+        while not self.stop.is_set():
+            due += len(chunk) / FLOOD_RATE
+            sent = 0
+            while sent < len(chunk) and not self.stop.is_set():
+                sent += write(chunk[sent:])
+            time.sleep(max(0.0, due - time.monotonic()))
+
+    def _pty(self, chunk):
+        def write(data):
+            if not select.select([], [self.port.master], [], 0.1)[1]:
+                return 0
+            try:
+                return os.write(self.port.master, data)
+            except (BlockingIOError, OSError):
+                return 0
+        self._paced(chunk, write)
+
+    def _network(self, chunk):
+        client, _ = self.listener.accept()
+        client.settimeout(0.1)
+
+        def write(data):
+            try:
+                return client.send(data)
+            except socket.timeout:
+                return 0
+        with client:
+            try:
+                self._paced(chunk, write)
+            except OSError:
+                return
+
+    def measure(self):
+        """CPU seconds over 2 s of the flood, seconds from F10 to the menu, peak KiB."""
+        cpu = cpu_over(self.pid, 2.0)[0] / 2.0
+        start = time.monotonic()
+        self.pane.keys("F10")
+        shown = wait_screen_time(self.pane, "OPTIONS", timeout=60)
+        return shown - start, cpu, peak_memory_kib(self.pid)
+
+    def close(self):
+        self.stop.set()
+        self.pane.close()
+        self.writer.join(timeout=5)
+        if hasattr(self, "port"):
+            self.port.close()
+        else:
+            self.listener.close()
+
+
+def run_endless(folder):
+    figures = {}
+    for kind in ("pty", "network"):
+        runs = []
+        for _ in range(RUNS):
+            flood = EndlessFlood(kind, folder)
+            try:
+                runs.append(flood.measure())
+            finally:
+                flood.close()
+        figures[kind] = [median(values) for values in zip(*runs)]
+    (pty_f10, pty_cpu, pty_peak), (net_f10, net_cpu, net_peak) = figures["pty"], figures["network"]
+    return [
+        Row(f"4. endless flood from socket://: F10 to the menu, median of {RUNS}",
+            f"{net_f10:.3f} s", f"pty {pty_f10:.3f} s", net_f10 / pty_f10, "<= 0.2 s",
+            net_f10 <= 0.2),
+        Row("4. endless flood from socket://: CPU a second", f"{net_cpu:.2f} s",
+            f"pty {pty_cpu:.2f} s", net_cpu / pty_cpu, "<= 1.1 x the pty's",
+            net_cpu <= 1.1 * pty_cpu),
+        Row("4. endless flood from socket://: peak memory", f"{net_peak / 1024:.1f} MiB",
+            f"pty {pty_peak / 1024:.1f} MiB", net_peak / pty_peak, "< 32 MiB",
+            net_peak < 32 * 1024),
+    ]

@@ -6,6 +6,7 @@ import os
 import signal
 import socket
 import subprocess
+import threading
 import time
 
 SER2NET = "/usr/sbin/ser2net"
@@ -93,3 +94,66 @@ class Ser2net:
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(timeout=10)
         self.process = None
+
+
+class MisbehavingServer:
+    """A server of the test's own on the loopback: each of up to `connections` clients it
+    accepts (within `lifetime` seconds) is handed to behave(sock, stop), in a thread, which
+    acts as a hostile or careless server would until stop is set. Everything ends at the
+    test's cleanup or after `lifetime` seconds, whichever is first."""
+
+    def __init__(self, behave, connections=4, lifetime=60):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(connections)
+        self.listener.settimeout(0.2)
+        self.port = self.listener.getsockname()[1]
+        self.behave, self.connections = behave, connections
+        self.deadline = time.monotonic() + lifetime
+        self.stopping = threading.Event()
+        self.accepted = 0
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def url(self, scheme="rfc2217"):
+        return f"{scheme}://127.0.0.1:{self.port}"
+
+    def _serve(self):
+        workers = []
+        while self.accepted < self.connections and not self._over():
+            try:
+                client, _ = self.listener.accept()
+            except socket.timeout:
+                continue
+            self.accepted += 1
+            worker = threading.Thread(target=self._run, args=(client,), daemon=True)
+            worker.start()
+            workers.append(worker)
+        for worker in workers:
+            worker.join()
+        self.listener.close()
+
+    def _over(self):
+        return self.stopping.is_set() or time.monotonic() > self.deadline
+
+    def _run(self, client):
+        client.settimeout(0.2)
+        try:
+            self.behave(client, self._over)
+        except OSError:
+            pass
+        finally:
+            client.close()
+
+    def stop(self):
+        self.stopping.set()
+        self.thread.join(timeout=10)
+
+
+def send_until(client, data, over):
+    """Sends data again and again until over(); a full socket only waits."""
+    while not over():
+        try:
+            client.send(data)
+        except socket.timeout:
+            pass

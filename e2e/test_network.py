@@ -5,6 +5,8 @@ network port cannot be used."""
 
 import os
 import re
+import signal
+import socket
 import subprocess
 import time
 import unittest
@@ -118,28 +120,80 @@ class NetworkE2E(E2ETest):
         self.assertEqual(self.read_file("T.CVE"), self.read_file("S.CVE"))
 
     def test_the_server_going_away_and_coming_back(self):
+        # ser2net stopping closes its connections cleanly, as it does when it hands its port
+        # to another client: PELTRA connects again only when the user acts.
         self.copy_sample("DEMO.CVX")
         sim = self.corvane()
         server = self.ser2net(sim.link)
         peltra = self.peltra_at_menu(server.rfc2217)
         server.stop()
-        notice = f"COM1 disconnected: 127.0.0.1:{server.rfc2217_port}"
-        peltra.wait_row(0, notice, column=40)
+        peltra.wait_row(0, "COM1 closed by the server", column=40)
         self.assertEqual(peltra.row(17)[25:46], "Response : (1,2,3,4,5")
-        # A transfer meanwhile takes its time-out path.
+        # A transfer meanwhile tries to connect, and takes its time-out path.
         peltra.keys("4")
         peltra.wait_text("No Response Received from Corvane on COM1")
         peltra.keys("x")
         peltra.wait_menu()
 
         server.start()
-        peltra.wait_row(0, "Corvane serial utility for Linux", column=40, timeout=15)
-        self.assertEqual(line_speed(sim.path), "4800", "the line set again")
+        time.sleep(2.5)
+        self.assertEqual(peltra.row(0)[40:65], "COM1 closed by the server")
         download_buttons(peltra, "DEMO")
+        self.assertEqual(peltra.row(0)[40:72], "Corvane serial utility for Linux")
+        self.assertEqual(line_speed(sim.path), "4800", "the line set again")
         upload_buttons(peltra, "BACK", button="2")
         self.assertEqual(self.read_file("BACK.CVX"),
                          b"\r\nBTN 2:\r\nFRAME 12000\r\nSTILL\r\n\r\nOk\r\r\n")
         self.exit_from_menu(peltra)
+
+    def test_kickolduser_hands_the_port_to_a_command(self):
+        # An idle full screen kicked by a command stays off the port until the user acts,
+        # so the command is never kicked back.
+        source = self.corvane("source", "--eeprom", DEMO_CVE)
+        server = self.ser2net(source.link, kick_old_user=True)
+        peltra = self.peltra_at_menu(server.rfc2217)
+        status, out, err = self.command("upload-eeprom", "K.CVE", "--port", server.rfc2217)
+        self.assertEqual((status, err), (0, ""))
+        with open(DEMO_CVE, "rb") as sample:
+            self.assertEqual(self.read_file("K.CVE"), sample.read())
+        peltra.wait_row(0, "COM1 closed by the server", column=40)
+        self.exit_from_menu(peltra)
+
+    def test_a_key_connects_again_and_is_not_sent(self):
+        port = self.pty_port()
+        server = self.ser2net(port.path, kick_old_user=True)
+        peltra = self.peltra_in_terminal(server.rfc2217)
+        port.read(timeout=0.3)
+        with socket.create_connection(("127.0.0.1", server.rfc2217_port)):
+            peltra.wait_row(0, "COM1 closed by the server", column=40)
+        server.wait_free()
+        time.sleep(2.5)
+        self.assertEqual(peltra.row(0)[40:65], "COM1 closed by the server")
+        peltra.keys("a")
+        peltra.wait_row(0, "Corvane serial utility for Linux", column=40)
+        peltra.keys("b")
+        self.assertEqual(port.read(until=b"b"), b"b")
+        self.exit_from_terminal(peltra)
+
+    def test_a_reset_connection_comes_back_by_itself(self):
+        # ser2net killed while what PELTRA sent lies unread: the kernel resets the
+        # connection, which says nothing of the server's will.
+        port = self.pty_port()
+        server = self.ser2net(port.path, kick_old_user=True)
+        peltra = self.peltra_in_terminal(server.rfc2217)
+        server.process.send_signal(signal.SIGSTOP)
+        peltra.keys("unread by the server")
+        time.sleep(0.5)
+        server.process.kill()
+        server.process.wait(timeout=10)
+        server.process = None
+        peltra.wait_row(0, f"COM1 disconnected: 127.0.0.1:{server.rfc2217_port}", column=40)
+        port.read(timeout=0.3)
+        server.start()
+        peltra.wait_row(0, "Corvane serial utility for Linux", column=40, timeout=15)
+        peltra.keys("c")
+        self.assertEqual(port.read(until=b"c"), b"c")
+        self.exit_from_terminal(peltra)
 
     def test_reasons_a_network_port_cannot_be_used(self):
         closed = f"socket://127.0.0.1:{free_port()}"

@@ -100,6 +100,8 @@ bool open_source(Run& run, int& status) {
 bool reach_device(Run& run, int& status) {
     std::string error;
     if (!open_command_port(run.line.port, run.port, error)) {
+        // A signal gives up a connect under way; the error then says which step it was.
+        if (run.signal() != 0) error += std::string(" at ") + signal_name(run.signal());
         status = say_failure(exit_device_failed, error);
         return false;
     }

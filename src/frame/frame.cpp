@@ -26,27 +26,31 @@ constexpr const char* makers_notice = "Corvane serial utility for Linux";
 constexpr int notice_column = 40;
 constexpr int title_bar_columns = 79;
 
-// Replaces the maker's notice with one naming the port and its path while the active
-// port's device is away, and puts the maker's notice back when it returns; the rest of
-// the bar and the cursor stay as they are.
-void draw_title_notice(bool away) {
+// The notice naming the port while its device is away: unplugged or disconnected with its
+// path, or closed by its server (which names itself in the bar, the port being its own).
+std::string away_notice(bool closed_by_server) {
+    std::string notice = "COM" + std::to_string(program.active_port);
+    if (closed_by_server) return notice + " closed by the server";
+    const char* path = serial_port_path(program.active_port);
+    NetworkAddress address;
+    std::string error;
+    bool network = parse_network_address(path, address, error);
+    notice += network ? " disconnected: " : " unplugged: ";
+    size_t room = static_cast<size_t>(title_bar_columns - notice_column) - notice.size();
+    return notice + fitted_text(network ? address.endpoint.c_str() : path, room);
+}
+
+// Replaces the maker's notice with one naming the port while the active port's device is
+// away, and puts the maker's notice back when it returns; the rest of the bar and the
+// cursor stay as they are.
+void draw_title_notice(bool away, bool closed_by_server) {
     program.away_notice_shown = away;
+    program.closed_notice_shown = closed_by_server;
     int row, column;
     get_cursor(row, column);
     blank_cells(title_bar_row, notice_column, title_bar_columns - notice_column);
-    if (away) {
-        const char* path = serial_port_path(program.active_port);
-        NetworkAddress address;
-        std::string error;
-        bool network = parse_network_address(path, address, error);
-        std::string notice = "COM" + std::to_string(program.active_port) +
-                             (network ? " disconnected: " : " unplugged: ");
-        size_t room = static_cast<size_t>(title_bar_columns - notice_column) - notice.size();
-        notice += fitted_text(network ? address.endpoint.c_str() : path, room);
-        write_at(title_bar_row, notice_column, "%s", notice.c_str());
-    } else {
-        write_at(title_bar_row, notice_column, "%s", makers_notice);
-    }
+    const std::string notice = away ? away_notice(closed_by_server) : makers_notice;
+    write_at(title_bar_row, notice_column, "%s", notice.c_str());
     set_cursor(row, column);
 }
 
@@ -85,12 +89,15 @@ void draw_title_bar() {
     console_printf("      Port: COM%d", program.active_port);
     console_printf("      %s", makers_notice);
     program.away_notice_shown = false;
-    if (port_away(program.active_port)) draw_title_notice(true);
+    program.closed_notice_shown = false;
+    note_port_presence();
 }
 
 void note_port_presence() {
-    if (port_away(program.active_port) != program.away_notice_shown)
-        draw_title_notice(!program.away_notice_shown);
+    bool away = port_away(program.active_port);
+    bool closed = port_closed_by_server(program.active_port);
+    if (away != program.away_notice_shown || closed != program.closed_notice_shown)
+        draw_title_notice(away, closed);
 }
 
 int create_port_window(int port) {

@@ -49,6 +49,12 @@ int16_t poll_port() {
     return static_cast<int8_t>(byte);
 }
 
+bool reconnect_closed_port() {
+    bool closed = reconnect_port(program.active_port);
+    note_port_presence();
+    return closed;
+}
+
 bool send_typed_byte(uint8_t byte, const std::function<bool()>& take_received) {
     while (send_port_byte(program.active_port, byte) == SerialStatus::transmit_full) {
         wait_port_room(program.active_port);

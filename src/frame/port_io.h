@@ -30,6 +30,11 @@ int16_t poll_port();
 // How many received bytes wait on the active port for poll_port; 0 when it is not open.
 [[nodiscard]] int bytes_waiting();
 
+// Connects the active port again when its server closed the connection, which happens
+// only at the user's act (a key in terminal mode, a transfer chosen); true when it had been
+// so closed, whatever the new try gave.
+bool reconnect_closed_port();
+
 // Sends a byte the user typed, which is not to be lost as a paced transfer's bytes may be:
 // while the line's buffer is full (a paste far larger than it, a device that takes nothing
 // for a while) it waits for the line, handing every byte received meanwhile to

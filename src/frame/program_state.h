@@ -43,8 +43,10 @@ struct ProgramState {
     Window* port_window_slot[2] = {};
     Window* current_port_window = nullptr;
 
-    // Whether the title bar shows that the active port's device is away.
+    // Whether the title bar shows that the active port's device is away, and whether it
+    // says that the port's server closed the connection.
     bool away_notice_shown = false;
+    bool closed_notice_shown = false;
     // The last line entered at a prompt, which F3 recalls.
     std::string previous_line;
 };

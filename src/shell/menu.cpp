@@ -59,6 +59,8 @@ void switch_port() {
 }  // namespace
 
 int run_menu_option(int16_t option) {
+    // A transfer chosen is the user's act that connects a port closed by its server again.
+    if (option >= 2 && option <= 5) (void)reconnect_closed_port();
     switch (option) {
         case 0:
             program.menu_running = false;

@@ -9,6 +9,7 @@
 #include "frame/frame.h"
 #include "frame/port_io.h"
 #include "frame/program_state.h"
+#include "platform/network/network_address.h"
 #include "platform/ports/port_list.h"
 #include "platform/screen/console.h"
 #include "platform/screen/screen.h"
@@ -29,7 +30,22 @@ constexpr int hint_row = 11;
 // What the last try to open each port gave, for the no-port screen.
 using OpenStatuses = std::array<SerialStatus, 2>;
 
+// A port across the network may take seconds to connect: meanwhile the title bar and a line
+// name the port, and F10 gives it up.
+void show_connecting(int port) {
+    const char* path = serial_port_path(port);
+    NetworkAddress address;
+    std::string error;
+    if (path == nullptr || !parse_network_address(path, address, error)) return;
+    draw_title_bar();
+    std::string head = "Connecting to COM" + std::to_string(port) + ": ";
+    size_t room = static_cast<size_t>(screen_columns - message_column) - head.size();
+    write_at(message_row, message_column, "%s%s", head.c_str(),
+             fitted_text(address.endpoint, room).c_str());
+}
+
 void probe_com2(OpenStatuses& open_statuses) {
+    show_connecting(2);
     open_statuses[1] =
         open_port(2, receive_queue_size, transmit_queue_size, 0, 0, program.serial_buffer);
     if (open_statuses[1] != SerialStatus::done) program.port_switch_allowed = false;
@@ -39,6 +55,7 @@ void probe_com2(OpenStatuses& open_statuses) {
 // Opens COM1, or else COM2, and creates the windows; false when neither port opens.
 bool open_a_port(OpenStatuses& open_statuses) {
     program.active_port = 1;
+    show_connecting(1);
     open_statuses[0] = open_and_configure_port(1);
     if (open_statuses[0] == SerialStatus::done) {
         if (program.port_switch_allowed) create_port_window(2);
@@ -48,6 +65,7 @@ bool open_a_port(OpenStatuses& open_statuses) {
     }
     program.port_switch_allowed = false;
     program.active_port = 2;
+    show_connecting(2);
     open_statuses[1] = open_and_configure_port(2);
     if (open_statuses[1] == SerialStatus::done) {
         create_port_window(2);
@@ -114,6 +132,7 @@ bool run_peltra() {
     program.default_extension[0] = '\0';
     program.serial_buffer = obtain_serial_buffer();
     OpenStatuses open_statuses{};
+    program.active_port = 1;
     probe_com2(open_statuses);
     if (!open_a_port(open_statuses)) {
         no_port_exit(open_statuses);

@@ -24,7 +24,9 @@ void terminal_mode() {
     while (running) {
         uint16_t code;
         if (wait_key_polling(code)) {
-            send_typed_byte(static_cast<uint8_t>(code), show_received_byte);
+            // A key that connects the port again is not sent: it was typed to nobody.
+            if (!reconnect_closed_port())
+                send_typed_byte(static_cast<uint8_t>(code), show_received_byte);
         } else if (code == scan::f10) {
             running = false;
         } else if (code == scan::f5) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace peltra {
 namespace {
@@ -206,7 +207,34 @@ TEST_F(TelnetCodecTest, AServerThatStartsCompressingUnaskedFailsTheStream) {
     agree();
     EXPECT_EQ(feed("ok\xff\xfa\x56\xff\xf0plain text"s), "ok");
     EXPECT_TRUE(codec.failed());
+    EXPECT_EQ(codec.fault(), TelnetCodec::Fault::refused_option);
     EXPECT_EQ(feed("more"), "");
+}
+
+// libtelnet keeps a subnegotiation up to a bound, then takes the rest as data: the codec
+// takes none of it and names the fault.
+TEST_F(TelnetCodecTest, ASubnegotiationWithoutEndFailsTheStream) {
+    agree();
+    std::string endless = "\xff\xfa\x18"s + std::string(64 * 1024, 'x');
+    EXPECT_EQ(feed(endless, 4096), "");
+    EXPECT_EQ(codec.fault(), TelnetCodec::Fault::endless_subnegotiation);
+}
+
+// An odd run of IACs at the end of what arrived is a command begun; an even one is data.
+TEST_F(TelnetCodecTest, TellsWhenTheStreamStopsWithinACommand) {
+    struct Case {
+        std::vector<std::string> pieces;
+        bool within;
+    } cases[] = {
+        {{"data"}, false},          {{"data\xff"}, true},          {{"data\xff\xff"}, false},
+        {{"a\xff", "\xff"}, false}, {{"a\xff", "\xff\xff"}, true}, {{"\xff\xfb\x01"}, false},
+    };
+    for (const Case& c : cases) {
+        TelnetCodec fresh;
+        for (const std::string& piece : c.pieces)
+            decode_in_pieces(fresh, piece);
+        EXPECT_EQ(fresh.within_command(), c.within) << c.pieces.back();
+    }
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ class SerialLine {
     virtual size_t read_some(uint8_t* data, size_t size) = 0;
     // Hands one byte to the line without blocking; false when it was not taken.
     virtual bool write_byte(uint8_t byte) = 0;
-    // True once the device has gone away (unplugged, hung up): nothing will cross again.
+    // True once the device has gone away (unplugged, hung up): nothing will cross again. A
+    // network line's refusal() then says closed_by_server when the server closed the
+    // connection cleanly, which may be its way of handing the port to another client.
     virtual bool gone() const = 0;
 
     // A line across the network is opened in steps (name lookup, connect, negotiation)
@@ -50,6 +52,9 @@ class SerialLine {
     // leaves it gone(), with refusal() saying why (none when no reason is known).
     virtual bool ready() { return true; }
     [[nodiscard]] virtual SerialRefusal refusal() const { return SerialRefusal::none; }
+    // Gives up opening the line (the user's F10, a signal to a command): it is gone, and its
+    // refusal says which step was given up.
+    virtual void abandon() {}
 
     // The descriptor a wait watches for the line, or -1 for none at the moment, and the
     // poll() events it waits for there; note_poll_events takes what poll() said of them.

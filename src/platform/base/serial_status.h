@@ -32,6 +32,13 @@ enum class SerialRefusal : int {
     unreachable = 17,
     in_use_remote = 18,
     bad_port_name = 19,
+    closed_by_server = 20,
+    closed_while_settling = 21,
+    telnet_broken = 22,
+    refused_option_started = 23,
+    endless_subnegotiation = 24,
+    lookup_abandoned = 25,
+    connect_abandoned = 26,
 };
 
 [[nodiscard]] constexpr int to_number(SerialStatus status) {

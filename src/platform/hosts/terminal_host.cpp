@@ -66,10 +66,12 @@ void TerminalHost::end_if_signalled() {
 // A transfer looks for a key after every byte, and reading the terminal is a system call:
 // it is read at most every key_check_interval_us, and at once when a wait found it readable.
 // Every read takes all the terminal has, so a wait that does not read it still wakes for
-// the next key.
+// the next key. A program that never waits (received bytes always queued: a flood faster
+// than it takes them) has its last changes drawn here, at the draw interval.
 void TerminalHost::take_terminal_input() {
     if (terminal_readable_ || pacing_clock_us() - last_drain_us_ >= key_check_interval_us) {
         drain_terminal();
+        renderer_.draw_if_due(last_drain_us_);
     }
 }
 

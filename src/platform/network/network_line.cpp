@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/system_clock.h"
@@ -37,6 +38,15 @@ constexpr unsigned unacknowledged_limit_ms = 25'000;
 
 // At most this much is read from the socket at a time.
 constexpr size_t read_chunk = 4096;
+// The most that waits in this program on either side of the socket: data that arrived
+// while settling, and what is owed to the server (the codec's answers). Past it the socket
+// is not read until there is room again, so TCP holds a server back that sends without end
+// or reads nothing.
+constexpr size_t held_limit = 4096;
+
+// ser2net's words to a client it refuses because its port has another user ("Port already
+// in use"), or the device behind it another port's user ("Port's device already in use").
+constexpr std::string_view port_in_use_text = "already in use";
 
 uint64_t now_us() {
     return clock_us(CLOCK_MONOTONIC);
@@ -193,6 +203,7 @@ void NetworkLine::check_connect() {
         return;
     }
     lookup_.reset();
+    refusal_ = SerialRefusal::none;
     step_ = Step::settling;
     uint64_t now = now_us();
     deadline_us_ = now + settling_us;
@@ -200,23 +211,58 @@ void NetworkLine::check_connect() {
     flush();
 }
 
-// Connected: the server negotiates, or closes at once when its port is taken.
+// Connected: the server negotiates, or refuses the connection. Whatever it sends, this
+// ends by the time limits: what arrives is read only up to held_limit.
 void NetworkLine::settle() {
     uint8_t data[read_chunk];
-    for (long got; (got = take(data, sizeof data)) > 0;)
-        received_.append(reinterpret_cast<char*>(data), static_cast<size_t>(got));
+    for (long got = 1; got > 0 && received_.size() < held_limit;) {
+        got = take(data, held_limit - received_.size());
+        if (got > 0) received_.append(reinterpret_cast<char*>(data), static_cast<size_t>(got));
+    }
     if (closed_) {
-        fail(SerialRefusal::in_use_remote);
+        fail(refusal_ == SerialRefusal::none ? settling_close_refusal() : refusal_);
         return;
     }
     uint64_t now = now_us();
     if (now >= deadline_us_ && !(telnet_ && telnet_->negotiating(now))) step_ = Step::ready;
 }
 
+// A server that closes while the connection settles has refused it: ser2net says why when
+// its port has another user; a close without a word is the server's fault.
+SerialRefusal NetworkLine::settling_close_refusal() const {
+    if (received_.find(port_in_use_text) != std::string::npos) return SerialRefusal::in_use_remote;
+    return SerialRefusal::closed_while_settling;
+}
+
+// What a server broke: the reason the connection is dropped for.
+SerialRefusal NetworkLine::fault_refusal() const {
+    switch (telnet_->fault()) {
+        case TelnetCodec::Fault::refused_option:
+            return SerialRefusal::refused_option_started;
+        case TelnetCodec::Fault::endless_subnegotiation:
+            return SerialRefusal::endless_subnegotiation;
+        default:
+            return SerialRefusal::telnet_broken;
+    }
+}
+
+// The connection has ended: why, for whoever asks the line's refusal.
+void NetworkLine::note_end(bool clean) {
+    closed_ = true;
+    if (telnet_ && telnet_->failed()) {
+        refusal_ = fault_refusal();
+    } else if (telnet_ && telnet_->within_command()) {
+        refusal_ = SerialRefusal::telnet_broken;
+    } else if (clean && step_ == Step::ready) {
+        refusal_ = SerialRefusal::closed_by_server;
+    }
+}
+
 long NetworkLine::take(uint8_t* data, size_t size) {
+    if (owed_in_full()) return 0;
     uint8_t raw[read_chunk];
     ssize_t got = recv(fd_, raw, std::min(size, sizeof raw), 0);
-    if (got == 0 || (got < 0 && !would_block(errno))) closed_ = true;
+    if (got == 0 || (got < 0 && !would_block(errno))) note_end(got == 0);
     if (got <= 0) return closed_ ? -1 : 0;
     size_t count = static_cast<size_t>(got);
     if (!telnet_) {
@@ -224,9 +270,17 @@ long NetworkLine::take(uint8_t* data, size_t size) {
         return got;
     }
     count = telnet_->decode(raw, count, data);
-    if (telnet_->failed()) closed_ = true;
+    if (telnet_->failed()) note_end(false);
     if (!outgoing().empty()) flush();  // the codec's answers
     return static_cast<long>(count);
+}
+
+// True while as much is owed to the server as may wait: it is sent first, and the socket is
+// not read meanwhile (each read may owe more).
+bool NetworkLine::owed_in_full() {
+    if (outgoing().size() < held_limit) return false;
+    flush();
+    return outgoing().size() >= held_limit;
 }
 
 void NetworkLine::flush() {
@@ -238,7 +292,7 @@ void NetworkLine::flush() {
         } else if (sent < 0 && would_block(errno)) {
             if (errno != EINTR) return;
         } else {
-            closed_ = true;
+            note_end(false);
         }
     }
 }
@@ -251,6 +305,12 @@ bool NetworkLine::ready() {
         if (step_ == Step::settling) settle();
     }
     return step_ == Step::ready && !closed_;
+}
+
+void NetworkLine::abandon() {
+    if (step_ == Step::looking_up) fail(SerialRefusal::lookup_abandoned);
+    if (step_ == Step::connecting || step_ == Step::settling)
+        fail(SerialRefusal::connect_abandoned);
 }
 
 SerialStatus NetworkLine::set_line_option(int option, int value) {
@@ -293,10 +353,15 @@ int NetworkLine::wait_descriptor() const {
     return connected && !closed_ ? fd_ : -1;
 }
 
+// Nothing more is read while the settling data or what is owed to the server is at its
+// bound: a wait then watches for room to send, or only for the time.
 short NetworkLine::wait_events() const {
     if (step_ == Step::connecting) return POLLOUT;
     const std::string& out = telnet_ ? telnet_->outgoing() : raw_outgoing_;
-    return out.empty() ? POLLIN : POLLIN | POLLOUT;
+    bool reading =
+        out.size() < held_limit && !(step_ == Step::settling && received_.size() >= held_limit);
+    short events = out.empty() ? 0 : POLLOUT;
+    return reading ? static_cast<short>(events | POLLIN) : events;
 }
 
 bool NetworkLine::take_sent() {

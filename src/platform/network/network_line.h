@@ -4,8 +4,13 @@
 //
 // Nothing here blocks. Connecting runs in steps that ready() moves on at the program's
 // waits: the name lookup, the connect, then a short settling time in which the server
-// negotiates, or closes at once when its port is in use by another connection. Each step
-// has a time limit; a failed one leaves the line gone() with refusal() saying why.
+// negotiates, or refuses the connection (its port in use by another one). Each step has a
+// time limit; a failed one leaves the line gone() with refusal() saying why.
+//
+// A server is not trusted to behave: what waits here (data read while settling, answers
+// owed to the server) is bounded, and past the bound the socket is not read, so TCP holds
+// the server back. A server that breaks the telnet protocol is dropped with its fault as
+// the refusal, and one that closes a connection in use leaves closed_by_server.
 //
 // The connection carries one byte per segment (TCP_NODELAY: pacing sends a byte and waits
 // for its echo, and Nagle's delay would be paid for every byte) and is kept alive, so a
@@ -37,6 +42,7 @@ class NetworkLine : public SerialLine {
     NetworkLine& operator=(const NetworkLine&) = delete;
 
     bool ready() override;
+    void abandon() override;
     [[nodiscard]] SerialRefusal refusal() const override { return refusal_; }
     // socket://: the line settings are the server's, and every option counts as taken.
     [[nodiscard]] SerialStatus set_line_option(int option, int value) override;
@@ -58,6 +64,11 @@ class NetworkLine : public SerialLine {
     void check_lookup();
     void check_connect();
     void settle();
+    SerialRefusal settling_close_refusal() const;
+    SerialRefusal fault_refusal() const;
+    // Marks the connection ended, cleanly (the server closed it) or not, and notes why.
+    void note_end(bool clean);
+    bool owed_in_full();
     // Reads what arrived, at most size bytes, and decodes it into data: the number of data
     // bytes, or -1 once the server has closed the connection (or it broke).
     long take(uint8_t* data, size_t size);
@@ -74,7 +85,7 @@ class NetworkLine : public SerialLine {
     SerialRefusal refusal_ = SerialRefusal::none;
     uint64_t deadline_us_ = 0;
     std::string raw_outgoing_;
-    std::string received_;  // data that arrived while settling, not yet taken
+    std::string received_;  // data that arrived while settling, not yet taken (bounded)
     bool closed_ = false;   // by the server, or the connection broke
     bool sent_ = false;
 };

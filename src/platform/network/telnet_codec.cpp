@@ -56,7 +56,7 @@ void TelnetCodec::on_event(telnet_t*, telnet_event_t* event, void* self) {
 void TelnetCodec::handle(const telnet_event_t& event) {
     switch (event.type) {
         case TELNET_EV_DATA:
-            if (failed_) return;
+            if (failed()) return;
             std::memcpy(data_ + data_count_, event.data.buffer, event.data.size);
             data_count_ += event.data.size;
             return;
@@ -64,10 +64,18 @@ void TelnetCodec::handle(const telnet_event_t& event) {
             outgoing_.append(event.data.buffer, event.data.size);
             return;
         case TELNET_EV_WARNING:
+            // libtelnet drops a subnegotiation past its buffer and takes the rest as data.
+            // Its warning names the function that found it: libtelnet 0.21 leaves errcode
+            // unset.
+            if (event.error.errcode == TELNET_EOVERFLOW ||
+                std::strcmp(event.error.func, "_buffer_byte") == 0)
+                fault_ = Fault::endless_subnegotiation;
             return;
         case TELNET_EV_ERROR:
+            if (!failed()) fault_ = Fault::protocol;
+            return;
         case TELNET_EV_COMPRESS:
-            failed_ = true;
+            fault_ = Fault::refused_option;
             return;
         case TELNET_EV_DO:
         case TELNET_EV_DONT:
@@ -115,7 +123,8 @@ size_t TelnetCodec::decode(const uint8_t* received, size_t size, uint8_t* data) 
         std::memcpy(data, received, size);
         return size;
     }
-    if (failed_) return 0;
+    if (failed()) return 0;
+    note_trailing_iacs(received, size);
     // libtelnet reports a refusal of an option it asked for with no event: any IAC at all
     // tells a telnet server from a raw stream.
     if (std::memchr(received, TELNET_IAC, size) != nullptr) heard_telnet_ = true;
@@ -126,6 +135,14 @@ size_t TelnetCodec::decode(const uint8_t* received, size_t size, uint8_t* data) 
     telnet_recv(telnet_, reinterpret_cast<const char*>(received), size);
     data_ = nullptr;
     return data_count_;
+}
+
+// An IAC doubled is a data byte: only an odd run of them at the end is a command begun.
+void TelnetCodec::note_trailing_iacs(const uint8_t* received, size_t size) {
+    size_t run = 0;
+    while (run < size && received[size - 1 - run] == TELNET_IAC)
+        ++run;
+    trailing_iacs_ = run == size ? trailing_iacs_ + run : run;
 }
 
 void TelnetCodec::encode(uint8_t byte) {

@@ -38,10 +38,16 @@ class TelnetCodec {
     bool raw() const { return raw_; }
     // True once the server took the COM-PORT-OPTION: line options reach the device.
     bool com_port() const { return com_port_; }
-    // True once the server has broken the protocol past repair: it started compressing what
-    // it sends (which libtelnet follows unasked) or libtelnet gave up on the stream. Nothing
-    // more is decoded; the connection is to be dropped and made again.
-    bool failed() const { return failed_; }
+    // How the server broke the protocol past repair, once it has: it started compressing
+    // what it sends (which libtelnet follows unasked), sent a subnegotiation longer than
+    // any libtelnet keeps, or libtelnet gave up on the stream. Nothing more is decoded; the
+    // connection is to be dropped.
+    enum class Fault { none, protocol, refused_option, endless_subnegotiation };
+    Fault fault() const { return fault_; }
+    bool failed() const { return fault_ != Fault::none; }
+    // True when what arrived so far ends inside a telnet command (a lone IAC): a stream
+    // that closes there was cut off mid-command.
+    bool within_command() const { return trailing_iacs_ % 2 == 1; }
 
     // Decodes size received bytes; the data among them goes to data (at most size bytes),
     // telnet commands are acted on. Returns how many data bytes were written.
@@ -61,6 +67,7 @@ class TelnetCodec {
   private:
     static void on_event(telnet_t* telnet, telnet_event_t* event, void* self);
     void handle(const telnet_event_t& event);
+    void note_trailing_iacs(const uint8_t* received, size_t size);
     void note_com_port_answer(bool agreed);
     void send_com_port(uint8_t command, const uint8_t* value, size_t size);
     void send_line_option(int option, int value);
@@ -74,7 +81,8 @@ class TelnetCodec {
     bool answered_ = false;      // the server answered the COM-PORT-OPTION
     bool heard_telnet_ = false;  // the server sent a telnet command
     bool raw_ = false;
-    bool failed_ = false;
+    Fault fault_ = Fault::none;
+    size_t trailing_iacs_ = 0;  // the IACs that end what arrived so far
     bool com_port_ = false;
     bool modem_lines_on_ = false;
     bool modem_lines_set_ = false;

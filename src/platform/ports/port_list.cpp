@@ -246,6 +246,13 @@ std::string serial_refusal_hint(SerialRefusal refusal) {
         case SerialRefusal::unreachable:
         case SerialRefusal::in_use_remote:
         case SerialRefusal::bad_port_name:
+        case SerialRefusal::closed_by_server:
+        case SerialRefusal::closed_while_settling:
+        case SerialRefusal::telnet_broken:
+        case SerialRefusal::refused_option_started:
+        case SerialRefusal::endless_subnegotiation:
+        case SerialRefusal::lookup_abandoned:
+        case SerialRefusal::connect_abandoned:
             return "";
         case SerialRefusal::no_such_device:
             break;

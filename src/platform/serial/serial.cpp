@@ -27,6 +27,9 @@ struct Port {
     size_t count = 0;
     std::array<int, option_slots> options{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1};  // as set
     uint64_t next_reopen_us = 0;
+    // The server closed the connection: it is made again only at the user's act (see
+    // reconnect_port), since the close may have handed the port to another client.
+    bool closed_by_server = false;
 };
 
 std::array<Port, 2> ports;
@@ -70,6 +73,7 @@ void idle_wait() {
 // the device file (an adapter whose old file is still held open comes back under another
 // name). The port stays open for the program, with whatever the ring holds.
 void lose_line(Port& p) {
+    p.closed_by_server = p.line->refusal() == SerialRefusal::closed_by_server;
     p.line.reset();
     p.next_reopen_us = host().monotonic_us() + reopen_interval_us;
 }
@@ -95,7 +99,8 @@ void reopen(int number, Port& p) {
 // without one is reopened when its next try is due.
 bool line_ready(int number, Port& p) {
     if (p.line && p.line->gone()) lose_line(p);
-    if (!p.line && host().monotonic_us() >= p.next_reopen_us) reopen(number, p);
+    if (!p.line && !p.closed_by_server && host().monotonic_us() >= p.next_reopen_us)
+        reopen(number, p);
     if (!p.line) return false;
     if (p.line->ready()) return true;
     if (p.line->gone()) lose_line(p);
@@ -103,12 +108,19 @@ bool line_ready(int number, Port& p) {
 }
 
 // A line opened in steps (across the network) is waited for here, at the program's waits:
-// the screen stays drawn and the keyboard read (keys typed meanwhile wait their turn), and
-// every step has its own time limit. done once the line is ready, else its refusal's status.
+// the screen stays drawn and the keyboard read, and every step has its own time limit. F10
+// (a command's signal) gives the line up; other keys typed meanwhile wait their turn. done
+// once the line is ready, else its refusal's status.
 SerialStatus wait_until_ready(SerialLine& line) {
     while (!line.ready()) {
         if (line.gone()) return refused_status(line.refusal());
         host().keys_pending();
+        BiosKey key;
+        if (bios_key_waiting(key) && key == extended_key(scan::f10)) {
+            bios_wait_key();
+            line.abandon();
+            continue;
+        }
         host().wait_for_input(&line, connecting_wait_ms);
     }
     return SerialStatus::done;
@@ -216,6 +228,23 @@ SerialStatus flush_port_input(int port) {
     while (p->line && p->line->read_some(discarded, sizeof discarded) == sizeof discarded) {
     }
     return SerialStatus::done;
+}
+
+bool port_closed_by_server(int port) {
+    Port* p = open_port_for(port);
+    return p && !p->line && p->closed_by_server;
+}
+
+bool reconnect_port(int port) {
+    Port* p = open_port_for(port);
+    if (!p || p->line || !p->closed_by_server) return false;
+    reopen(port, *p);
+    if (p->line && wait_until_ready(*p->line) == SerialStatus::done) {
+        p->closed_by_server = false;
+        return true;
+    }
+    p->line.reset();
+    return true;
 }
 
 bool port_away(int port) {

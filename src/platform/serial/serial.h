@@ -32,6 +32,13 @@ namespace peltra {
 
 // True while the open port's device is away.
 [[nodiscard]] bool port_away(int port);
+// True while the open port is away because its server closed the connection: it is not
+// connected again by itself (the close may have handed the port to another client, which
+// a new connection would throw off), only by reconnect_port, at the user's act.
+[[nodiscard]] bool port_closed_by_server(int port);
+// Connects such a port again and waits (as open_port does) until it is made or fails; a
+// failed one stays closed. False when the port was not closed by its server.
+bool reconnect_port(int port);
 // After transmit_full: waits (blocking, the screen drawn first) until the port's line may take
 // a byte or has received one, or a moment passes. Returns at once while the device is away.
 void wait_port_room(int port);

@@ -25,9 +25,17 @@ constexpr Reason reasons[] = {
     {SerialRefusal::lookup_failed, "name lookup failed"},
     {SerialRefusal::no_answer, "no answer"},
     {SerialRefusal::unreachable, "network unreachable"},
-    // ser2net closes a second connection to a port at once.
+    // ser2net refuses a second connection to a port: it negotiates, says so and closes.
     {SerialRefusal::in_use_remote, "in use by another connection"},
     {SerialRefusal::bad_port_name, "not a port name"},
+    {SerialRefusal::closed_by_server, "closed by the server"},
+    // A server's faults are named as such, so the user looks at the server, not the line.
+    {SerialRefusal::closed_while_settling, "server fault: closed while negotiating"},
+    {SerialRefusal::telnet_broken, "server fault: broke the telnet protocol"},
+    {SerialRefusal::refused_option_started, "server fault: started an option refused to it"},
+    {SerialRefusal::endless_subnegotiation, "server fault: a subnegotiation without end"},
+    {SerialRefusal::lookup_abandoned, "name lookup given up"},
+    {SerialRefusal::connect_abandoned, "connecting given up"},
 };
 
 }  // namespace
