@@ -9,7 +9,8 @@ set -euo pipefail
 # (objcopy) and python3-intelhex write the other tools' EEPROM images the tests download;
 # dpkg-dev (its dpkg-shlibdeps and dpkg-buildflags), file and lintian make and check the
 # Debian package; libtelnet-dev speaks telnet to network ports, and ser2net serves them in the
-# tests.
+# tests; nlohmann-json3-dev writes the commands' --json reports, and python3-jsonschema checks
+# them against the schema in the tests.
 "$(dirname "$0")/install-packages.sh" cmake g++ make libncurses-dev libgtest-dev libgmock-dev \
     python3 tmux srecord binutils python3-intelhex clang libclang-rt-14-dev groff-base strace \
-    dpkg-dev file lintian libtelnet-dev ser2net
+    dpkg-dev file lintian libtelnet-dev ser2net nlohmann-json3-dev python3-jsonschema

@@ -1,9 +1,11 @@
 // A command's outcome: one line on stdout when it worked, one line on stderr starting
 // "peltra: " when it did not. Each returns the exit status it is given, except that an
 // outcome (or a text for stdout) that could not be written (a full disk, a closed pipe)
-// makes the status exit_usage, told on stderr where it can go.
+// makes the status exit_usage, told on stderr where it can go. When stdout carries
+// something else (the --json reports, an upload's dump), the human text goes to stderr.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace peltra {
@@ -13,5 +15,12 @@ int say_failure(int status, const std::string& text);
 
 // Writes text as it is to stdout: status, or exit_usage when it did not get there.
 int write_standard_output(int status, const std::string& text);
+
+// From now on the human text (outcomes, summaries, tables) goes to stderr.
+void send_human_text_to_stderr();
+// Where the human text goes: stdout, or stderr once sent there.
+FILE* human_output();
+// The last outcome said, done or not, without "peltra: " or line end.
+const std::string& last_outcome();
 
 }  // namespace peltra

@@ -5,6 +5,7 @@
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
 #include "cli/file_report.h"
+#include "cli/json_report.h"
 #include "frame/program_state.h"
 #include "platform/files/text_file.h"
 #include "transfer/program_summary.h"
@@ -23,24 +24,26 @@ int refuse_errors(const std::string& file, const FileCheck& check) {
 }
 
 void print_summary(const std::string& file, const ProgramSummary& summary) {
-    std::printf("download-program --dry-run: %s would define %s\n", file.c_str(),
-                describe_definitions(summary).c_str());
+    std::fprintf(human_output(), "download-program --dry-run: %s would define %s\n", file.c_str(),
+                 describe_definitions(summary).c_str());
     for (const DefinedButton& button : summary.buttons()) {
-        std::printf("  button %s: %s (line %u)\n", button.number.c_str(),
-                    lines_of(button.lines).c_str(), button.line);
+        std::fprintf(human_output(), "  button %s: %s (line %u)\n", button.number.c_str(),
+                     lines_of(button.lines).c_str(), button.line);
     }
     if (const DefinedButton* open = summary.open_block()) {
-        std::printf("  button %s: not stored, its block still open at the end (line %u)\n",
-                    open->number.c_str(), open->line);
+        std::fprintf(human_output(),
+                     "  button %s: not stored, its block still open at the end (line %u)\n",
+                     open->number.c_str(), open->line);
     }
     for (const DefinedMask& mask : summary.masks())
-        std::printf("  mask %s (line %u)\n", mask.text.c_str(), mask.line);
+        std::fprintf(human_output(), "  mask %s (line %u)\n", mask.text.c_str(), mask.line);
     for (const DefinedSector& sector : summary.sectors()) {
         std::string mask = sector.mask.empty() ? "no mask" : "mask " + sector.mask;
-        std::printf("  sector %s under %s (line %u)\n", sector.number.c_str(), mask.c_str(),
-                    sector.line);
+        std::fprintf(human_output(), "  sector %s under %s (line %u)\n", sector.number.c_str(),
+                     mask.c_str(), sector.line);
     }
-    std::fflush(stdout);
+    std::fflush(human_output());
+    report_program_summary(file, summary);
 }
 
 // A file that cannot be read whole cannot be checked, nor sent whole.

@@ -1,5 +1,7 @@
 #include "cli/transfer_commands.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -9,6 +11,8 @@
 #include "cli/eeprom_check.h"
 #include "cli/eeprom_verify.h"
 #include "cli/exit_status.h"
+#include "cli/json_report.h"
+#include "cli/memory_copy.h"
 #include "cli/program_command.h"
 #include "cli/program_verify.h"
 #include "frame/program_state.h"
@@ -16,6 +20,7 @@
 #include "link/transfer_frame.h"
 #include "platform/base/host.h"
 #include "platform/files/text_file.h"
+#include "platform/serial/port_paths.h"
 #include "platform/serial/serial.h"
 #include "transfer/button_choice.h"
 #include "transfer/button_listing.h"
@@ -32,13 +37,16 @@ uint64_t now_us() {
     return host().monotonic_us();
 }
 
-// One command's run: its line, its session and the device file of its port.
+// One command's run: its line, its session and the device file of its port. path is what is
+// opened for the line's FILE: the file itself, or the memory copy of standard input.
 struct Run {
     const CommandLine& line;
     CommandSession& session;
     std::string port;
+    std::string path;
+    std::string* dump = nullptr;  // an upload to standard output, held until whole and good
 
-    const char* file() const { return line.file.c_str(); }
+    const char* file() const { return path.c_str(); }
     int signal() const { return session.signal_received(); }
 };
 
@@ -53,20 +61,24 @@ const char* signal_name(int signal_number) {
     }
 }
 
-void begin_progress(Run& run, const std::string& what, uint64_t total) {
+// phase names the work in the --json reports: "sending", "verifying", "receiving".
+void begin_progress(Run& run, const std::string& phase, uint64_t total) {
     run.session.file_bytes = 0;
-    run.session.progress.begin(what, total, now_us());
+    run.session.progress.begin(phase + " " + run.line.file, total, now_us());
+    report_progress_begin(phase, total, now_us());
 }
 
 void finish_progress(Run& run) {
     keep_progress(run.session, now_us());
     run.session.progress.finish(run.session.file_bytes, now_us());
+    report_progress(run.session.file_bytes, now_us(), true);
 }
 
 // The outcome of a transfer that did not end as it should: a time-out, or a signal that
 // took the way F10 takes. after ends the line: what became of the file, when there is more
 // to say.
 int say_broken_off(Run& run, const std::string& what, const std::string& after = "") {
+    note_outcome("time-out");
     if (run.signal() != 0) {
         return say_failure(exit_device_failed,
                            what + " interrupted by " + signal_name(run.signal()) + " after " +
@@ -95,6 +107,7 @@ bool open_source(Run& run, int& status) {
 // Before anything is sent: an upload replaces a file only when told to and allowed to
 // write it, and must be able to make it (beside the file it replaces).
 bool destination_allowed(Run& run, int& status) {
+    if (run.dump != nullptr) return true;
     EntryKind kind = text_file_kind(run.file());
     if (kind == EntryKind::other) {
         status = say_failure(exit_usage, run.line.file + ": not a regular file");
@@ -112,7 +125,8 @@ bool destination_allowed(Run& run, int& status) {
 
 bool open_destination(Run& run, int& status) {
     // As the menu's Overwrite: an old file stays until the new one is complete.
-    program.current_file.reset(open_text_file(run.file(), OpenMode::replace));
+    program.current_file.reset(run.dump != nullptr ? open_memory_text_file(*run.dump)
+                                                   : open_text_file(run.file(), OpenMode::replace));
     if (program.current_file == nullptr) {
         status = say_failure(exit_usage, run.line.file + ": cannot be written");
         return false;
@@ -125,12 +139,14 @@ bool open_destination(Run& run, int& status) {
 // The port, then the greeting the menu's transfers begin with.
 bool reach_device(Run& run, int& status) {
     std::string error;
+    note_report_port(run.line.port.empty() ? serial_port_path(1) : run.line.port);
     if (!open_command_port(run.line.port, run.port, error)) {
         status = say_failure(exit_device_failed, error);
         return false;
     }
     program.full_screen = false;
     if (greet_device() && run.signal() == 0) return true;
+    note_outcome("no response");
     status = run.signal() != 0
                  ? say_broken_off(run, "the greeting")
                  : say_failure(exit_device_failed, "no response from the device on " + run.port);
@@ -152,7 +168,9 @@ std::string stored_so_far(const ProgramDownload& download) {
 }
 
 int program_broken_off(Run& run, const ProgramDownload& download, TransferEnd end) {
+    note_outcome("time-out");
     if (end == TransferEnd::refused) {
+        note_outcome("refused", download.refusal.said, download.refusal.line);
         return say_failure(exit_device_failed, "the Corvane refused line " +
                                                    std::to_string(download.refusal.line) + " of " +
                                                    run.line.file + ": " + download.refusal.said);
@@ -178,12 +196,13 @@ std::string program_sent(Run& run, const ProgramDownload& download) {
 
 int verify_program_download(Run& run, const ProgramDownload& download, const std::string& sent) {
     ProgramVerifyResult result;
-    begin_progress(run, "verifying " + run.line.file, 0);
+    begin_progress(run, "verifying", 0);
     TransferEnd end = verify_program(run.line.file, download.stored, result);
     finish_progress(run);
     if (end != TransferEnd::complete || run.signal() != 0) return say_broken_off(run, "verify");
     const char* not_read = "masks and sectors were not read back";
     if (result.differences > 0) {
+        note_outcome("verify failed");
         return say_failure(exit_device_failed,
                            "verify of " + run.line.file + " on " + run.port +
                                " failed: " + std::to_string(result.differences) +
@@ -196,7 +215,7 @@ int verify_program_download(Run& run, const ProgramDownload& download, const std
 }
 
 int download_program(Run& run) {
-    begin_progress(run, "sending " + run.line.file, file_length(program.current_file.get()));
+    begin_progress(run, "sending", file_length(program.current_file.get()));
     ProgramDownload download;
     TransferEnd end = send_button_program(download);
     finish_progress(run);
@@ -213,16 +232,18 @@ int download_program(Run& run) {
 
 int verify_download(Run& run, const HexImage& image, const std::string& loaded) {
     VerifyResult result;
-    begin_progress(run, "verifying " + run.line.file, 0);
+    begin_progress(run, "verifying", 0);
     ReadBack read_back =
         image.byte_count == 0 ? ReadBack::done : read_back_and_compare(image, result);
     finish_progress(run);
     if (read_back == ReadBack::no_answer) {
+        note_outcome("no response");
         return say_failure(exit_device_failed,
                            "verify: no response from the device on " + run.port);
     }
     if (read_back != ReadBack::done || run.signal() != 0) return say_broken_off(run, "verify");
     if (result.different > 0) {
+        note_outcome("verify failed");
         return say_failure(exit_device_failed, "verify of " + run.line.file + " on " + run.port +
                                                    " failed: " + std::to_string(result.different) +
                                                    " of " + std::to_string(result.compared) +
@@ -237,6 +258,7 @@ int verify_download(Run& run, const HexImage& image, const std::string& loaded) 
 int say_not_loaded(Run& run, const EepromDownload& download, TransferEnd end) {
     close_current_file();
     if (end == TransferEnd::refused) {
+        note_outcome("refused", download.refusal.said, download.refusal.line);
         return say_failure(exit_device_failed, "the Corvane refused line " +
                                                    std::to_string(download.refusal.line) + " of " +
                                                    run.line.file + ": " + download.refusal.said);
@@ -250,7 +272,7 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
     EepromDownload download;
     download.bytes_expected = summary.data_bytes;
     run.session.counted_bytes = &download.bytes_loaded;
-    begin_progress(run, "sending " + run.line.file, download.bytes_expected);
+    begin_progress(run, "sending", download.bytes_expected);
     TransferEnd end = send_load_command() ? send_eeprom_file(download) : TransferEnd::timed_out;
     finish_progress(run);
     run.session.counted_bytes = nullptr;
@@ -258,6 +280,7 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
         return say_not_loaded(run, download, end);
     }
     if (end == TransferEnd::timed_out && !download.refusal.said.empty() && run.signal() == 0) {
+        note_outcome("refused", download.refusal.said, download.refusal.line);
         return say_failure(exit_device_failed, "the device on " + run.port + " answered line " +
                                                    std::to_string(download.refusal.line) + " of " +
                                                    run.line.file + " with \"" +
@@ -279,6 +302,12 @@ int download_eeprom(Run& run, const ImageSummary& summary, const HexImage& image
 std::string part_kept(const Run& run) {
     if (kept_file_name().empty()) return "";
     return "; " + run.line.file + " is as it was, what came is in " + kept_file_name();
+}
+
+// An upload to standard output: the dump goes out only now that it is whole and good, and
+// before the outcome, which is on stderr.
+int dump_given(const Run& run) {
+    return run.dump == nullptr ? exit_done : write_standard_output(exit_done, *run.dump);
 }
 
 // How an upload ended and what its file holds.
@@ -310,7 +339,11 @@ int upload_outcome(Run& run, const UploadEnd& upload, const std::string& saved) 
     }
     std::string outcome = saved + " from " + run.port + " in " + run.line.file;
     unsigned bad = upload.bad_records;
-    if (bad == 0) return say_done(exit_done, outcome);
+    if (bad == 0) {
+        int status = dump_given(run);
+        return status == exit_done ? say_done(exit_done, outcome) : status;
+    }
+    note_outcome("bad records");
     return say_failure(exit_device_failed, outcome + ", with " + std::to_string(bad) +
                                                (bad == 1 ? " bad record" : " bad records") +
                                                " kept as received" + part_kept(run));
@@ -330,7 +363,7 @@ int upload_buttons(Run& run) {
     }
     int status;
     if (!open_destination(run, status)) return status;
-    begin_progress(run, "receiving " + run.line.file, 0);
+    begin_progress(run, "receiving", 0);
     UploadEnd upload{TransferEnd::timed_out, true};
     upload.end = upload_listing(selected_button, entry, &upload.fell_silent);
     program.capture_on = false;
@@ -347,11 +380,12 @@ int upload_buttons(Run& run) {
 int upload_eeprom(Run& run) {
     int status;
     if (!open_destination(run, status)) return status;
-    begin_progress(run, "receiving " + run.line.file, 0);
+    begin_progress(run, "receiving", 0);
     DumpProgress progress;
     TransferEnd end = upload_dump(progress);
     if (progress.overlong) {
         finish_progress(run);
+        note_outcome("overlong dump");
         return say_failure(exit_device_failed,
                            "upload of " + run.line.file + ": the device on " + run.port +
                                " sent more than any EEPROM dump holds" + part_kept(run));
@@ -380,8 +414,10 @@ int run_on_device(Run& run) {
                                      status)) {
                 return status;
             }
-            if (run.line.dry_run)
+            if (run.line.dry_run) {
+                report_image_summary(run.line.file, summary);
                 return say_done(exit_done, image_summary_text(run.line.file, summary));
+            }
             if (!reach_device(run, status)) return status;
             return download_eeprom(run, summary, image);
         case Command::upload_buttons:
@@ -395,11 +431,68 @@ int run_on_device(Run& run) {
 
 }  // namespace
 
-int run_transfer_command(const CommandLine& line, CommandSession& session) {
-    Run run{line, session, ""};
-    int status = run_on_device(run);
+namespace {
+
+bool is_download(Command command) {
+    return command == Command::download_program || command == Command::download_eeprom;
+}
+
+// FILE "-": a download's bytes read whole from stdin first; an upload's dump held for stdout.
+// The messages name them as compilers name them.
+bool take_standard_streams(CommandLine& named, Run& run, MemoryCopy& input, int& status) {
+    if (named.file != "-") return true;
+    if (!is_download(named.command)) {
+        named.file = "<stdout>";
+        send_human_text_to_stderr();
+        return true;
+    }
+    named.file = "<stdin>";
+    std::string error;
+    if (copy_into_memory(0, input, error)) {
+        run.path = input.path;
+        return true;
+    }
+    status = say_failure(exit_usage, "standard input cannot be read: " + error);
+    return false;
+}
+
+int run_with_file(const CommandLine& line, CommandSession& session, const std::string& path) {
+    CommandLine named = line;
+    std::string dump;
+    Run run{named, session, "", path, line.file == "-" ? &dump : nullptr};
+    MemoryCopy input;
+    int status = exit_usage;
+    if (take_standard_streams(named, run, input, status)) status = run_on_device(run);
     close_current_file();
     close_all_ports();
+    if (input.descriptor >= 0) close(input.descriptor);
+    if (!json_report_on()) return status;
+    return report_outcome(status, session.signal_received() != 0, session.file_bytes,
+                          last_outcome(), now_us());
+}
+
+}  // namespace
+
+int run_transfer_command(const CommandLine& line, CommandSession& session) {
+    return run_with_file(line, session, line.file);
+}
+
+int check_download_file(const CommandLine& line, const std::string& path) {
+    ProgressLine silent([](const std::string&) {}, false);
+    CommandSession session{[] { return 0; }, silent};
+    CommandLine named = line;
+    Run run{named, session, "", path};
+    int status = exit_done;
+    HexImage image;
+    ImageSummary summary;
+    if (open_source(run, status)) {
+        if (line.command == Command::download_program) {
+            check_program_file(line.file, status);
+        } else {
+            eeprom_file_checked(line.file, summary, nullptr, status);
+        }
+    }
+    close_current_file();
     return status;
 }
 
