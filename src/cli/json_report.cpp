@@ -20,6 +20,7 @@ struct Report {
     std::string port;
     std::string phase;
     uint64_t total = 0;
+    uint64_t transferred = 0;  // what the send or the receive has done; a verify's not counted
     uint64_t reported_us = 0;
     bool reported = false;
     uint64_t start_us = 0;
@@ -139,6 +140,7 @@ void report_progress_begin(const std::string& phase, uint64_t total, uint64_t no
 
 void report_progress(uint64_t done, uint64_t now_us, bool last) {
     if (!report.on || report.phase.empty()) return;
+    if (report.phase != "verifying") report.transferred = done;
     if (!last && report.reported && now_us - report.reported_us < progress_interval_us) return;
     report.reported = true;
     report.reported_us = now_us;
@@ -155,18 +157,19 @@ void note_outcome(const char* status, const std::string& said, unsigned line) {
     report.line = line;
 }
 
-int report_outcome(int exit_status, bool interrupted, uint64_t bytes, const std::string& text,
-                   uint64_t now_us) {
+int report_outcome(int exit_status, bool interrupted, const std::string& text, uint64_t now_us) {
     std::string status = interrupted                 ? "interrupted"
                          : exit_status == exit_done  ? "done"
                          : !report.status.empty()    ? report.status
                          : exit_status == exit_usage ? "file problem"
                                                      : "failed";
-    json event = {
-        {"event", "outcome"}, {"port", port_value()},
-        {"status", status},   {"exit_status", exit_status},
-        {"bytes", bytes},     {"seconds", static_cast<double>(now_us - report.start_us) / 1e6},
-        {"text", text}};
+    json event = {{"event", "outcome"},
+                  {"port", port_value()},
+                  {"status", status},
+                  {"exit_status", exit_status},
+                  {"bytes", report.transferred},
+                  {"seconds", static_cast<double>(now_us - report.start_us) / 1e6},
+                  {"text", text}};
     if (status == "refused") {
         event["said"] = report.said;
         if (report.line > 0) event["line"] = report.line;

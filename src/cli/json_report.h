@@ -42,9 +42,9 @@ void report_progress(uint64_t done, uint64_t now_us, bool last);
 // "time-out", "in use", ...), with the device's own words and the file's line where it
 // refused. The last noted wins.
 void note_outcome(const char* status, const std::string& said = "", unsigned line = 0);
-// The outcome event; returns exit_status, or exit_usage when a report could not be
-// written. text is the human outcome line.
-int report_outcome(int exit_status, bool interrupted, uint64_t bytes, const std::string& text,
-                   uint64_t now_us);
+// The outcome event, with the bytes the send or the receive got to (a verify's reading back
+// not counted); returns exit_status, or exit_usage when a report could not be written.
+// text is the human outcome line.
+int report_outcome(int exit_status, bool interrupted, const std::string& text, uint64_t now_us);
 
 }  // namespace peltra

@@ -467,8 +467,7 @@ int run_with_file(const CommandLine& line, CommandSession& session, const std::s
     close_all_ports();
     if (input.descriptor >= 0) close(input.descriptor);
     if (!json_report_on()) return status;
-    return report_outcome(status, session.signal_received() != 0, session.file_bytes,
-                          last_outcome(), now_us());
+    return report_outcome(status, session.signal_received() != 0, last_outcome(), now_us());
 }
 
 }  // namespace
