@@ -19,7 +19,7 @@ def hex_record(address, data):
 
 def small_image(records=4):
     """An image of a few 16-byte records, then the end record."""
-    return b"".join(hex_record(16 * n, bytes(range(16 * n, 16 * n + 16)))
+    return b"".join(hex_record(16 * n, bytes((16 * n + i) & 0xFF for i in range(16)))
                     for n in range(records)) + b":00000001FF\r\n"
 
 

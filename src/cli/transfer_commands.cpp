@@ -13,6 +13,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_report.h"
 #include "cli/memory_copy.h"
+#include "cli/port_files.h"
 #include "cli/program_command.h"
 #include "cli/program_verify.h"
 #include "frame/program_state.h"
@@ -472,8 +473,12 @@ int run_with_file(const CommandLine& line, CommandSession& session, const std::s
 
 }  // namespace
 
+// An upload's FILE may name its file by the port's name (%p), as on several ports.
 int run_transfer_command(const CommandLine& line, CommandSession& session) {
-    return run_with_file(line, session, line.file);
+    if (is_download(line.command)) return run_with_file(line, session, line.file);
+    CommandLine named = line;
+    named.file = port_file_name(line.file, line.port.empty() ? serial_port_path(1) : line.port);
+    return run_with_file(named, session, named.file);
 }
 
 int check_download_file(const CommandLine& line, const std::string& path) {
@@ -502,6 +507,7 @@ void keep_progress(CommandSession& session, uint64_t now_us) {
         session.file_bytes = static_cast<uint64_t>(tell_file(program.current_file.get()));
     }
     session.progress.update(session.file_bytes, now_us);
+    report_progress(session.file_bytes, now_us, false);
 }
 
 }  // namespace peltra
