@@ -1,6 +1,6 @@
 """Runs every benchmark row against the Release build and prints one table.
 
-usage: python3 bench/bench.py [ROW...]    (rows: idle paced line flood startup; default all)
+usage: python3 bench/bench.py [ROW...]    (rows: idle paced line flood startup ports; default all)
 """
 
 import os
@@ -13,7 +13,7 @@ import time
 
 import harness
 
-ROWS = ["idle", "paced", "line", "flood", "startup"]
+ROWS = ["idle", "paced", "line", "flood", "startup", "ports"]
 
 
 def machine():

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: builds PELTRA, corvane-sim and the helpers in Release (build-release/),
-# runs every row side by side with its reference and prints one table. Takes about five
-# minutes. Usage: bench/run.sh [ROW...]   (rows: idle paced line flood startup)
+# runs every row side by side with its reference and prints one table. Takes about seven
+# minutes. Usage: bench/run.sh [ROW...]   (rows: idle paced line flood startup ports)
 # PELTRA_BENCH_RUNS sets the runs a median is taken of (default 3).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
