@@ -45,12 +45,13 @@ def run(folder):
     rows = []
     for count in COUNTS[1:]:
         seconds = figures[count][0]
-        rows.append(Row(f"{count} ports at 4800 baud, 128 records: time", f"{seconds:.1f} s",
+        rows.append(Row(f"6. {count} ports at 4800 baud, 128 records: time", f"{seconds:.1f} s",
                         f"{one:.1f} s on 1 port", seconds / one, f"<= {TIME_GOAL}",
                         seconds <= TIME_GOAL * one))
     for count in COUNTS:
         seconds, cpu = figures[count]
         share = cpu / seconds / count
-        rows.append(Row(f"{count} ports: PELTRA's CPU a port", f"{100 * share:.2f}% of a core",
+        ports = "1 port" if count == 1 else f"{count} ports"
+        rows.append(Row(f"6. {ports}: PELTRA's CPU a port", f"{100 * share:.2f}% of a core",
                         "one core", share, f"< {100 * CPU_GOAL:.0f}%", share < CPU_GOAL))
     return rows

@@ -108,25 +108,42 @@ bool start_child(PortRun& run, const std::vector<std::string>& arguments, const 
     return false;
 }
 
+// A child's field, or nothing where it is missing or of another kind: a line that is not
+// what was expected is passed over, never a reason to stop.
+std::string text_of(const json& event, const char* key) {
+    auto found = event.find(key);
+    return found != event.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
+uint64_t number_of(const json& event, const char* key) {
+    auto found = event.find(key);
+    return found != event.end() && found->is_number_unsigned() ? found->get<uint64_t>() : 0;
+}
+
+double seconds_of(const json& event) {
+    auto found = event.find("seconds");
+    return found != event.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
 // One event from a child: progress and outcome are kept (and passed on with --json); the
 // file's diagnostics the parent has told already.
 void take_event(PortRun& run, const std::string& line) {
     json event = json::parse(line, nullptr, false);
     if (event.is_discarded() || !event.is_object()) return;
-    std::string kind = event.value("event", "");
+    std::string kind = text_of(event, "event");
     if (kind == "progress") {
-        std::string phase = event.value("phase", "");
+        std::string phase = text_of(event, "phase");
         if (phase != run.phase) run.phase_start_us = now_us();
         run.phase = phase;
-        run.done = event.value("done", uint64_t{0});
-        run.total = event["total"].is_number() ? event["total"].get<uint64_t>() : 0;
+        run.done = number_of(event, "done");
+        run.total = number_of(event, "total");
     } else if (kind == "outcome") {
         run.has_outcome = true;
-        run.status = event.value("status", "");
-        run.said = event.value("said", "");
-        run.refused_line = event.value("line", 0u);
-        run.bytes = event.value("bytes", uint64_t{0});
-        run.seconds = event.value("seconds", 0.0);
+        run.status = text_of(event, "status");
+        run.said = text_of(event, "said");
+        run.refused_line = static_cast<unsigned>(number_of(event, "line"));
+        run.bytes = number_of(event, "bytes");
+        run.seconds = seconds_of(event);
     } else {
         return;
     }
