@@ -484,10 +484,8 @@ int run_transfer_command(const CommandLine& line, CommandSession& session) {
 int check_download_file(const CommandLine& line, const std::string& path) {
     ProgressLine silent([](const std::string&) {}, false);
     CommandSession session{[] { return 0; }, silent};
-    CommandLine named = line;
-    Run run{named, session, "", path};
+    Run run{line, session, "", path};
     int status = exit_done;
-    HexImage image;
     ImageSummary summary;
     if (open_source(run, status)) {
         if (line.command == Command::download_program) {
