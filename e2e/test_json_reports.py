@@ -108,6 +108,14 @@ class JsonE2E(JsonCommands):
         self.assertIn(f"BAD.CVE:2:{problem['column']}: error: {problem['text']}", err)
         self.assertEqual(self.outcome(events)["status"], "file problem")
 
+        # Past the problems told one by one, their count.
+        self.write_file("WORSE.CVE", b"not a record\r\n" * 210 + b":00000001FF\r\n")
+        status, events, _ = self.events("download-eeprom", "WORSE.CVE", "--dry-run")
+        self.assertEqual(status, 2)
+        self.assertEqual(len(of_kind(events, "diagnostic")), 200)
+        self.assertEqual(of_kind(events, "diagnostics_left_out"),
+                         [{"event": "diagnostics_left_out", "file": "WORSE.CVE", "count": 10}])
+
     def test_each_failure_is_named(self):
         refusing = self.corvane("refusing", "--fault", "refuse-record", "1")
         held = self.corvane("held")
