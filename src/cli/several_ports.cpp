@@ -69,18 +69,9 @@ std::vector<std::string> child_arguments(const CommandLine& line, const std::str
     return arguments;
 }
 
-// The child's stdout is a pipe to us, its stdin the checked content (or nothing), its
-// stderr nowhere: what it says for people, its outcome's text carries. In a process group
-// of its own, so that a terminal's ^C reaches only the parent, which passes it on.
-bool start_child(PortRun& run, const std::vector<std::string>& arguments, const char* input) {
-    int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
+// The child's signals as at a fresh start, in a process group of its own, so that a
+// terminal's ^C reaches only the parent, which passes it on.
+void set_child_attributes(posix_spawnattr_t& attributes) {
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
     sigemptyset(&none);
@@ -92,6 +83,20 @@ bool start_child(PortRun& run, const std::vector<std::string>& arguments, const 
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(
         &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+}
+
+// The child's stdout is a pipe to us, its stdin the checked content (or nothing), its
+// stderr nowhere: what it says for people, its outcome's text carries.
+bool start_child(PortRun& run, const std::vector<std::string>& arguments, const char* input) {
+    int pipe_ends[2];
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    set_child_attributes(attributes);
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
@@ -101,11 +106,9 @@ bool start_child(PortRun& run, const std::vector<std::string>& arguments, const 
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(pipe_ends[1]);
-    run.out = pipe_ends[0];
-    if (failed == 0) return true;
-    close(run.out);
-    run.out = -1;
-    return false;
+    run.out = failed == 0 ? pipe_ends[0] : -1;
+    if (failed != 0) close(pipe_ends[0]);
+    return failed == 0;
 }
 
 // A child's field, or nothing where it is missing or of another kind: a line that is not
