@@ -1,7 +1,7 @@
 """Runs every benchmark row against the Release build and prints one table.
 
-usage: python3 bench/bench.py [ROW...]    (rows: idle paced line flood startup changed; default
-all)
+usage: python3 bench/bench.py [ROW...]    (rows: idle paced line flood startup changed ports;
+default all)
 """
 
 import os
@@ -14,7 +14,7 @@ import time
 
 import harness
 
-ROWS = ["idle", "paced", "line", "flood", "startup", "changed"]
+ROWS = ["idle", "paced", "line", "flood", "startup", "changed", "ports"]
 
 
 def machine():

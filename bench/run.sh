@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The benchmarks: builds PELTRA, corvane-sim and the helpers in Release (build-release/),
-# runs every row side by side with its reference and prints one table. Takes about twenty
-# minutes, fifteen of them the changed row. Usage: bench/run.sh [ROW...]   (rows: idle paced
-# line flood startup changed)
+# runs every row side by side with its reference and prints one table. Takes about
+# twenty-five minutes, fifteen of them the changed row. Usage: bench/run.sh [ROW...]
+# (rows: idle paced line flood startup changed ports)
 # PELTRA_BENCH_RUNS sets the runs a median is taken of (default 3).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)

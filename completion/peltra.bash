@@ -83,10 +83,10 @@ _peltra() {
     local options
     case $command in
         "") options="--com1 --com2 --help --version" ;;
-        download-program | download-eeprom) options="--port --verify --dry-run --strict --only-changed" ;;
-        upload-buttons) options="--port --button --force" ;;
-        upload-eeprom) options="--port --force" ;;
-        list-ports) options="--com1 --com2" ;;
+        download-program | download-eeprom) options="--port --verify --dry-run --strict --only-changed --json" ;;
+        upload-buttons) options="--port --button --force --json" ;;
+        upload-eeprom) options="--port --force --json" ;;
+        list-ports) options="--com1 --com2 --json" ;;
         *) options="" ;;
     esac
     if [[ $cur == -* ]]; then

@@ -44,7 +44,7 @@ class CommandLineE2E(E2ETest):
             done = run_piped([flag])
             self.assertEqual(done.returncode, 0)
             self.assertTrue(done.stdout.startswith(b"Usage:\n  peltra [--com1 DEVICE]"))
-            self.assertIn(b"peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run]",
+            self.assertIn(b"peltra download-eeprom  FILE [--port DEVICE]... [--verify | --dry-run]",
                           done.stdout)
             self.assertEqual(done.stderr, b"")
 

@@ -43,12 +43,15 @@ class CompletionE2E(E2ETest):
         self.assertEqual(self.offers("up"), ["upload-buttons", "upload-eeprom"])
         self.assertEqual(self.offers("--"), ["--com1", "--com2", "--help", "--version"])
         self.assertEqual(self.offers("upload-buttons", "B.CVX", "--"),
-                         ["--button", "--force", "--port"])
+                         ["--button", "--force", "--json", "--port"])
         self.assertEqual(self.offers("download-eeprom", "--port", "/dev/x", "I.CVE", "--v"),
                          ["--verify"])
         self.assertEqual(self.offers("download-program", "P.CVX", "--s"), ["--strict"])
         self.assertEqual(self.offers("download-program", "P.CVX", "--o"), ["--only-changed"])
-        self.assertEqual(self.offers("list-ports", "--"), ["--com1", "--com2"])
+        self.assertEqual(self.offers("list-ports", "--"), ["--com1", "--com2", "--json"])
+        # A second port, as a first: another --port, then the ports.
+        self.assertEqual(self.offers("download-eeprom", "I.CVE", "--port", "/dev/x", "--j"),
+                         ["--json"])
         self.assertEqual(self.offers("upload-buttons", "--button", ""), [])
 
     def test_files_by_kind_in_any_case_and_folders(self):

@@ -29,6 +29,9 @@ class InstallE2E(E2ETest):
             self.assertTrue(os.access(self.installed(program), os.X_OK), program)
         self.assertTrue(filecmp.cmp(self.installed("share/peltra/cv_help.txt"),
                                     os.path.join(SAMPLES, "cv_help.txt"), shallow=False))
+        self.assertTrue(filecmp.cmp(self.installed("share/peltra/peltra-events.schema.json"),
+                                    os.path.join(SAMPLES, "..", "schema",
+                                                 "peltra-events.schema.json"), shallow=False))
         self.assertTrue(filecmp.cmp(self.installed("share/bash-completion/completions/peltra"),
                                     os.path.join(SAMPLES, "..", "completion", "peltra.bash"),
                                     shallow=False))

@@ -14,6 +14,7 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$package" "$unpacked"
 for file in usr/bin/peltra usr/bin/corvane-sim usr/share/man/man1/peltra.1.gz \
     usr/share/man/man1/corvane-sim.1.gz usr/share/peltra/cv_help.txt \
+    usr/share/peltra/peltra-events.schema.json \
     usr/share/bash-completion/completions/peltra usr/share/doc/peltra/copyright \
     usr/share/doc/peltra/changelog.Debian.gz usr/share/doc/peltra/examples/DEMO.CVX \
     usr/share/doc/peltra/examples/DEMO.CVE; do

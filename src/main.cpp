@@ -4,8 +4,10 @@
 #include "cli/command_line.h"
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
+#include "cli/json_report.h"
 #include "cli/list_ports.h"
 #include "cli/progress.h"
+#include "cli/several_ports.h"
 #include "cli/transfer_commands.h"
 #include "platform/base/host.h"
 #include "platform/hosts/command_host.h"
@@ -41,6 +43,7 @@ int run_command(const peltra::CommandLine& line) {
     peltra::CommandHost host;
     peltra::install_host(&host);
     host.start();
+    if (line.json) peltra::start_json_report(host.monotonic_us());
     peltra::ProgressLine progress([](const std::string& text) { std::fputs(text.c_str(), stderr); },
                                   peltra::is_terminal(2),
                                   [] { return peltra::terminal_columns(2); });
@@ -49,6 +52,15 @@ int run_command(const peltra::CommandLine& line) {
     int status = peltra::run_transfer_command(line, session);
     if (host.signal_received() != 0) peltra::end_by_signal(host.signal_received());
     return status;
+}
+
+// The same transfer on several ports, each in a process of its own, which catches its own
+// signals; this one's are the parent's.
+int run_several(const peltra::CommandLine& line) {
+    peltra::CommandHost host;
+    peltra::install_host(&host);
+    if (line.json) peltra::start_json_report(host.monotonic_us());
+    return peltra::run_on_several_ports(line);
 }
 
 }  // namespace
@@ -70,8 +82,10 @@ int main(int argc, char** argv) {
         case peltra::Command::list_ports:
             peltra::set_serial_port_path(1, line.com1.c_str());
             peltra::set_serial_port_path(2, line.com2.c_str());
+            if (line.json) peltra::start_json_report(0);
             return peltra::list_ports_command();
         default:
+            if (line.ports.size() > 1) return run_several(line);
             return run_command(line);
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cli/port_files.h"
 #include "platform/network/network_address.h"
 
 namespace peltra {
@@ -12,13 +13,13 @@ namespace peltra {
 const char* const usage_text =
     "Usage:\n"
     "  peltra [--com1 DEVICE] [--com2 DEVICE]\n"
-    "  peltra download-program FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
-    "                               [--only-changed]\n"
-    "  peltra download-eeprom  FILE [--port DEVICE] [--verify | --dry-run] [--strict]\n"
-    "                               [--only-changed]\n"
-    "  peltra upload-buttons   FILE [--port DEVICE] [--button N] [--force]\n"
-    "  peltra upload-eeprom    FILE [--port DEVICE] [--force]\n"
-    "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE]\n"
+    "  peltra download-program FILE [--port DEVICE]... [--verify | --dry-run] [--strict]\n"
+    "                               [--only-changed] [--json]\n"
+    "  peltra download-eeprom  FILE [--port DEVICE]... [--verify | --dry-run] [--strict]\n"
+    "                               [--only-changed] [--json]\n"
+    "  peltra upload-buttons   FILE [--port DEVICE]... [--button N] [--force] [--json]\n"
+    "  peltra upload-eeprom    FILE [--port DEVICE]... [--force] [--json]\n"
+    "  peltra list-ports [--com1 DEVICE] [--com2 DEVICE] [--json]\n"
     "  peltra --help | --version\n"
     "\n"
     "Without a command, the full-screen program talks to the Corvane on COM1 or COM2.\n"
@@ -34,7 +35,9 @@ const char* const usage_text =
     "Options:\n"
     "  --com1 DEVICE   COM1's device, over $PELTRA_COM1 (default /dev/ttyS0)\n"
     "  --com2 DEVICE   COM2's device, over $PELTRA_COM2 (default /dev/ttyS1)\n"
-    "  --port DEVICE   the device a command uses (default: COM1's)\n"
+    "  --port DEVICE   the device a command uses (default: COM1's); given more than once,\n"
+    "                  the command runs on every one at the same time, and an upload's\n"
+    "                  FILE holds %p, the port's name (%% is a %)\n"
     "                  a DEVICE may be across the network: rfc2217://HOST:PORT (telnet, the\n"
     "                  line set by PELTRA) or socket://HOST:PORT (raw, the server's settings)\n"
     "  --verify        after a download, read back what the file defined and compare\n"
@@ -45,11 +48,15 @@ const char* const usage_text =
     "                  (masks and sectors are always sent)\n"
     "  --button N      upload-buttons: only button N\n"
     "  --force         an upload may replace an existing FILE\n"
+    "  --json          the command's events as JSON Lines on stdout, one object a line;\n"
+    "                  the human text then goes to stderr\n"
     "  -h, --help      this text\n"
     "  --version       the version\n"
     "\n"
-    "Exit status: 0 done; 1 the device or the line failed; 2 usage or a local file\n"
-    "problem; 130 after SIGINT, 143 after SIGTERM.\n";
+    "A FILE of - is standard input for a download, standard output for an upload.\n"
+    "\n"
+    "Exit status: 0 done (on every port); 1 the device or the line failed (on any port);\n"
+    "2 usage or a local file problem; 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP.\n";
 
 namespace {
 
@@ -73,7 +80,8 @@ enum Option {
     force,
     version,
     strict,
-    only_changed
+    only_changed,
+    json
 };
 constexpr option long_options[] = {
     {"help", no_argument, nullptr, 'h'},
@@ -87,13 +95,14 @@ constexpr option long_options[] = {
     {"force", no_argument, nullptr, force},
     {"strict", no_argument, nullptr, strict},
     {"only-changed", no_argument, nullptr, only_changed},
+    {"json", no_argument, nullptr, json},
     {nullptr, 0, nullptr, 0},
 };
 
 // Which options were given, to be checked against the command once it is known.
 struct Given {
     bool port = false, verify = false, dry_run = false, button = false, force = false,
-         strict = false, only_changed = false;
+         strict = false, only_changed = false, json = false;
 };
 
 bool is_download(Command command) {
@@ -133,8 +142,12 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
             line.com2 = optarg;
             return true;
         case port:
-            line.port = optarg;
+            if (line.ports.empty()) line.port = optarg;
+            line.ports.push_back(optarg);
             given.port = true;
+            return true;
+        case json:
+            line.json = given.json = true;
             return true;
         case verify:
             line.verify = given.verify = true;
@@ -199,6 +212,12 @@ bool check_options(const CommandLine& line, const Given& given, std::string& err
         error = "--button goes with upload-buttons only";
     } else if (given.force && !is_upload(line.command)) {
         error = "--force goes with upload-buttons and upload-eeprom only";
+    } else if (given.json && line.command == Command::full_screen) {
+        error = "--json goes with a command";
+    } else if (given.json && is_upload(line.command) && line.file == "-") {
+        error = "--json and an upload to - would both write to standard output";
+    } else if (line.ports.size() > 1 && given.dry_run) {
+        error = "--dry-run opens no port: give --port once at most";
     }
     return error.empty();
 }
@@ -233,6 +252,13 @@ bool check_port_names(const CommandLine& line, std::string& error) {
             return false;
         }
     }
+    for (const std::string& port : line.ports) {
+        std::string what;
+        if (!check_port_name(port, what)) {
+            error = "--port " + what;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -252,7 +278,26 @@ bool take_operands(int count, char* const* operands, CommandLine& line, std::str
     return true;
 }
 
+// What a command on several ports gives the command it runs on each: every option but the
+// ports and --json, which it sets itself.
+void keep_forwarded(int code, CommandLine& line) {
+    if (code == port || code == json) return;
+    for (const option& known : long_options) {
+        if (known.name == nullptr || known.val != code) continue;
+        line.forwarded.push_back(std::string("--") + known.name);
+        if (known.has_arg == required_argument) line.forwarded.push_back(optarg);
+        return;
+    }
+}
+
 }  // namespace
+
+const char* command_name(Command command) {
+    for (const CommandName& known : command_names) {
+        if (known.command == command) return known.name;
+    }
+    return "";
+}
 
 bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::string& error) {
     line = CommandLine{};
@@ -263,10 +308,12 @@ bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::str
     int code;
     while ((code = getopt_long(argc, argv, ":h", long_options, nullptr)) != -1) {
         if (!take_option(code, argv, line, given, error)) return false;
+        keep_forwarded(code, line);
         if (line.command == Command::help || line.command == Command::version) return true;
     }
     return take_operands(argc - optind, argv + optind, line, error) &&
-           check_options(line, given, error) && check_port_names(line, error);
+           check_options(line, given, error) && check_port_names(line, error) &&
+           check_port_files(line, error);
 }
 
 }  // namespace peltra

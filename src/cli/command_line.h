@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace peltra {
 
@@ -19,9 +20,10 @@ enum class Command {
 
 struct CommandLine {
     Command command = Command::full_screen;
-    std::string file;  // the transfer's FILE, a path taken as given
-    std::string port;  // --port; empty: COM1's device
-    std::string com1;  // --com1 / --com2; empty: the environment's or the default
+    std::string file;                // the transfer's FILE, a path taken as given
+    std::string port;                // --port (the first); empty: COM1's device
+    std::vector<std::string> ports;  // every --port, in order
+    std::string com1;                // --com1 / --com2; empty: the environment's or the default
     std::string com2;
     std::string button;  // --button as typed (digits only); empty: all buttons
     bool verify = false;
@@ -29,11 +31,18 @@ struct CommandLine {
     bool dry_run = false;       // a download's file checked and summed up; no port, nothing sent
     bool strict = false;        // a download's file with warnings is refused as with errors
     bool force = false;
+    bool json = false;  // the reports as JSON Lines on stdout, the human text on stderr
+    // The options other than --port and --json, as "--name" and its value: what a command
+    // on several ports hands on to the command it runs on each.
+    std::vector<std::string> forwarded;
 };
 
 // Fills line from the arguments. False on a usage error, with error holding what is wrong
 // in one line (no "peltra: " in front, no line end).
 bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::string& error);
+
+// The command's name as typed ("download-eeprom"); empty for those without one.
+const char* command_name(Command command);
 
 // The usage text for --help.
 extern const char* const usage_text;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
+#include "cli/json_report.h"
 #include "platform/base/cp437.h"
 #include "platform/hosts/command_host.h"
 
@@ -84,7 +86,13 @@ std::string port_table(const std::vector<SerialPortEntry>& entries, bool aligned
 }
 
 int list_ports_command() {
-    return write_standard_output(exit_done, port_table(list_serial_ports(), is_terminal(1)));
+    std::vector<SerialPortEntry> entries = list_serial_ports();
+    if (!json_report_on())
+        return write_standard_output(exit_done, port_table(entries, is_terminal(1)));
+    for (const SerialPortEntry& entry : entries)
+        report_port_entry(entry, port_state_text(entry));
+    std::fputs(port_table(entries, is_terminal(2)).c_str(), stderr);
+    return json_report_status(exit_done);
 }
 
 }  // namespace peltra

@@ -5,6 +5,7 @@
 #include "cli/command_output.h"
 #include "cli/exit_status.h"
 #include "cli/file_report.h"
+#include "cli/json_report.h"
 #include "frame/program_state.h"
 #include "platform/base/cp437.h"
 #include "platform/files/text_file.h"
@@ -100,7 +101,8 @@ int dry_run_program(const std::string& file, bool strict) {
     if (strict) check.count_warnings_as_errors();
     int status = exit_done;
     if (!surveyed(file, summary, check, status)) return status;
-    status = write_standard_output(exit_done, summary_text(file, summary));
+    report_program_summary(file, summary);
+    status = write_human_text(exit_done, summary_text(file, summary));
     print_diagnostics(file, check);
     return check.errors() == 0 ? status : refuse_errors(file, check);
 }

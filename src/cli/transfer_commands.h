@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "cli/command_line.h"
 #include "cli/progress.h"
@@ -28,6 +29,10 @@ struct CommandSession {
 // signal the transfer has ended as F10 ends it and the outcome names the signal; the
 // caller then ends by the signal.
 int run_transfer_command(const CommandLine& line, CommandSession& session);
+
+// The check a download's file gets before any port, alone: its problems told, and the exit
+// status, 0 when it may be sent. path is what to open for line's FILE (a memory copy of it).
+int check_download_file(const CommandLine& line, const std::string& path);
 
 // Brings the session's count and its progress line up to the bytes the transfer's file has
 // given or taken so far.
