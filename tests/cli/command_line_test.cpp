@@ -251,52 +251,53 @@ TEST(CommandLine, EachRunLooksAtThePortsItUses) {
         EXPECT_EQ(parsed.ok, *c.error == '\0') << c.words[0] << " " << c.variable;
         EXPECT_EQ(parsed.error, c.error);
     }
-    // Every --port is kept, in order; what a command on several ports hands on to each port's
-    // command is every other option as given, whichever way it was spelt.
-    TEST(CommandLine, SeveralPortsAndTheOptionsHandedOn) {
-        Parsed parsed = parse({"download-eeprom", "--verify", "E.CVE", "--port", "/dev/ttyUSB0",
-                               "--json", "--port=rfc2217://[::1]:2001", "--com1=/dev/ttyS4"});
-        ASSERT_TRUE(parsed.ok) << parsed.error;
-        EXPECT_EQ(parsed.line.ports,
-                  (std::vector<std::string>{"/dev/ttyUSB0", "rfc2217://[::1]:2001"}));
-        EXPECT_EQ(parsed.line.port, "/dev/ttyUSB0");
-        EXPECT_TRUE(parsed.line.json);
-        EXPECT_EQ(parsed.line.forwarded,
-                  (std::vector<std::string>{"--verify", "--com1", "/dev/ttyS4"}));
-        parsed =
-            parse({"upload-buttons", "B-%p.CVX", "--port", "a", "--port", "b", "--button", "3"});
-        ASSERT_TRUE(parsed.ok) << parsed.error;
-        EXPECT_EQ(parsed.line.forwarded, (std::vector<std::string>{"--button", "3"}));
-        EXPECT_TRUE(parse({"list-ports", "--json"}).line.json);
-        EXPECT_TRUE(parse({"download-eeprom", "-", "--json"}).ok);
-        EXPECT_TRUE(parse({"upload-eeprom", "-"}).ok);
-    }
+}
 
-    TEST(CommandLine, UsageNamesEveryCommandAndOption) {
-        std::string usage = usage_text;
-        for (const char* word : {"download-program FILE",
-                                 "download-eeprom  FILE",
-                                 "upload-buttons   FILE",
-                                 "upload-eeprom    FILE",
-                                 "list-ports",
-                                 "--com1 DEVICE",
-                                 "--com2 DEVICE",
-                                 "--port DEVICE",
-                                 "--verify",
-                                 "--strict",
-                                 "--only-changed",
-                                 "--button N",
-                                 "--force",
-                                 "--json",
-                                 "%p",
-                                 "--help",
-                                 "--version",
-                                 "130 after SIGINT, 143 after SIGTERM",
-                                 "rfc2217://HOST:PORT",
-                                 "socket://HOST:PORT"}) {
-            EXPECT_NE(usage.find(word), std::string::npos) << word;
-        }
+// Every --port is kept, in order; what a command on several ports hands on to each port's
+// command is every other option as given, whichever way it was spelt.
+TEST(CommandLine, SeveralPortsAndTheOptionsHandedOn) {
+    Parsed parsed = parse({"download-eeprom", "--verify", "E.CVE", "--port", "/dev/ttyUSB0",
+                           "--json", "--port=rfc2217://[::1]:2001", "--com1=/dev/ttyS4"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.ports,
+              (std::vector<std::string>{"/dev/ttyUSB0", "rfc2217://[::1]:2001"}));
+    EXPECT_EQ(parsed.line.port, "/dev/ttyUSB0");
+    EXPECT_TRUE(parsed.line.json);
+    EXPECT_EQ(parsed.line.forwarded,
+              (std::vector<std::string>{"--verify", "--com1", "/dev/ttyS4"}));
+    parsed = parse({"upload-buttons", "B-%p.CVX", "--port", "a", "--port", "b", "--button", "3"});
+    ASSERT_TRUE(parsed.ok) << parsed.error;
+    EXPECT_EQ(parsed.line.forwarded, (std::vector<std::string>{"--button", "3"}));
+    EXPECT_TRUE(parse({"list-ports", "--json"}).line.json);
+    EXPECT_TRUE(parse({"download-eeprom", "-", "--json"}).ok);
+    EXPECT_TRUE(parse({"upload-eeprom", "-"}).ok);
+}
+
+TEST(CommandLine, UsageNamesEveryCommandAndOption) {
+    std::string usage = usage_text;
+    for (const char* word : {"download-program FILE",
+                             "download-eeprom  FILE",
+                             "upload-buttons   FILE",
+                             "upload-eeprom    FILE",
+                             "list-ports",
+                             "--com1 DEVICE",
+                             "--com2 DEVICE",
+                             "--port DEVICE",
+                             "--verify",
+                             "--strict",
+                             "--only-changed",
+                             "--button N",
+                             "--force",
+                             "--json",
+                             "%p",
+                             "--help",
+                             "--version",
+                             "130 after SIGINT, 143 after SIGTERM",
+                             "rfc2217://HOST:PORT",
+                             "socket://HOST:PORT"}) {
+        EXPECT_NE(usage.find(word), std::string::npos) << word;
     }
+}
 
 }  // namespace
 }  // namespace peltra
