@@ -129,8 +129,9 @@ class JsonE2E(JsonCommands):
                 outcome = self.outcome(events)
                 self.assertEqual((status, outcome["status"], outcome["exit_status"], outcome["port"]),
                                  (exit_status, kind, exit_status, port))
-        status, events, _ = self.events("download-eeprom", "S.CVE", "--port", refusing.link)
-        outcome = self.outcome(events)
+                if kind == "refused":
+                    refused = outcome
+        outcome = refused
         self.assertEqual(outcome["said"], "ERROR: EEPROM WRITE FAILED")
         self.assertEqual(outcome["text"], f"the Corvane refused line {outcome['line']} of S.CVE: "
                                           "ERROR: EEPROM WRITE FAILED")
@@ -188,10 +189,9 @@ class StandardStreamsE2E(JsonCommands):
             self.assertEqual(out, sample.read())
         self.assertEqual(err.decode(), "upload-eeprom: saved 32768 bytes of EEPROM from "
                                        f"{sim.link} in <stdout>\n")
-        status, out, err = self.run_peltra("upload-buttons", "-", "--port", sim.link,
-                                           "--button", "1")
+        status, out, err = self.run_peltra("upload-buttons", "-", "--port", sim.link)
         self.assertEqual(status, 0, err)
-        self.assertTrue(out)
+        self.assertIn(b"Ok", out)
 
     def test_a_failed_upload_writes_nothing_to_standard_output(self):
         garbled = self.corvane("garbled", "--fault", "garbled-dump")

@@ -149,10 +149,10 @@ class SeveralPortsE2E(E2ETest):
         # An existing file is kept unless --force, which each port's command is given.
         status, out, err = self.run_peltra("upload-eeprom", "E-%p-100%%.CVE", *self.ports(sims))
         self.assertEqual((status, out), (2, ""))
-        status, _, err = self.run_peltra("upload-buttons", "%p.CVX", *self.ports(sims),
-                                         "--button", "1", "--force")
+        self.write_file("box1.CVX", b"old")
+        status, _, err = self.run_peltra("upload-buttons", "%p.CVX", *self.ports(sims), "--force")
         self.assertEqual(status, 0, err)
-        self.assertTrue(self.read_file("box1.CVX"))
+        self.assertNotEqual(self.read_file("box1.CVX"), b"old")
         for args, error in ((("upload-eeprom", "E.CVE"), "needs %p"),
                             (("upload-eeprom", "%p", "--port", sims[0].link), "one file, box1")):
             status, out, err = self.run_peltra(*args, *self.ports(sims[:1]), "--port",
