@@ -11,6 +11,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 
@@ -209,6 +210,29 @@ class E2ETest(unittest.TestCase):
         with open(path, "wb") as f:
             f.write(data)
         return path
+
+    def run_with_stderr_on_terminal(self, args):
+        """Runs PELTRA with stderr on a pseudo-terminal of its own, stdout a pipe: its exit
+        status, stdout, and every byte it wrote to the terminal."""
+        master, slave = pty.openpty()
+        self.addCleanup(os.close, master)
+        shown = bytearray()
+
+        def read_terminal():
+            try:
+                while chunk := os.read(master, 65536):
+                    shown.extend(chunk)
+            except OSError:
+                pass
+
+        reader = threading.Thread(target=read_terminal)
+        reader.start()
+        process = subprocess.Popen([PELTRA, *args], cwd=self.folder, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=slave)
+        os.close(slave)
+        out, _ = process.communicate(timeout=120)
+        reader.join(timeout=10)
+        return process.returncode, out, bytes(shown)
 
     def assert_terminal_restored(self, peltra, status=None):
         """PELTRA has ended with the terminal's modes as they were before it, and, where

@@ -2,13 +2,11 @@
 verify, signals, and the same bytes on the line as the menu options send."""
 
 import os
-import pty
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
-import threading
 import time
 import unittest
 
@@ -463,28 +461,11 @@ class CommandE2E(E2ETest):
 
     def test_progress_line_on_a_terminal(self):
         sim = self.corvane()
-        master, slave = pty.openpty()
-        self.addCleanup(os.close, master)
-        shown = bytearray()
-
-        def read_terminal():
-            try:
-                while chunk := os.read(master, 65536):
-                    shown.extend(chunk)
-            except OSError:
-                pass
-
-        reader = threading.Thread(target=read_terminal)
-        reader.start()
-        process = subprocess.Popen([PELTRA, "download-eeprom", DEMO_CVE, "--port", sim.link],
-                                   cwd=self.folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=slave)
-        os.close(slave)
-        out, _ = process.communicate(timeout=120)
-        reader.join(timeout=10)
-        self.assertEqual(process.returncode, 0)
+        status, out, shown = self.run_with_stderr_on_terminal(
+            ["download-eeprom", DEMO_CVE, "--port", sim.link])
+        self.assertEqual(status, 0)
         self.assertIn(b"loaded 32768 bytes", out)
-        self.assertRegex(bytes(shown), rb"\rsending \S*DEMO.CVE  \d+ / 32768 bytes +\d+%")
+        self.assertRegex(shown, rb"\rsending \S*DEMO.CVE  \d+ / 32768 bytes +\d+%")
         self.assertIn(b"32768 / 32768 bytes  100%", shown)
         self.assertTrue(shown.endswith(b"\r\n"), shown[-40:])
 

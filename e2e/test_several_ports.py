@@ -3,11 +3,9 @@ in a table (a terminal) or a line as it ends, the exit status of them all, signa
 to every port, and uploads saved to a file per port."""
 
 import os
-import pty
 import re
 import signal
 import subprocess
-import threading
 import time
 import unittest
 
@@ -54,26 +52,9 @@ class SeveralPortsE2E(E2ETest):
     def test_the_table_on_a_terminal(self):
         sims = self.three_devices()
         self.write_file("S.CVE", small_image())
-        master, slave = pty.openpty()
-        self.addCleanup(os.close, master)
-        shown = bytearray()
-
-        def read_terminal():
-            try:
-                while chunk := os.read(master, 65536):
-                    shown.extend(chunk)
-            except OSError:
-                pass
-
-        reader = threading.Thread(target=read_terminal)
-        reader.start()
-        process = subprocess.Popen([PELTRA, "download-eeprom", "S.CVE", *self.ports(sims)],
-                                   cwd=self.folder, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.PIPE, stderr=slave)
-        os.close(slave)
-        out, _ = process.communicate(timeout=120)
-        reader.join(timeout=10)
-        self.assertEqual(process.returncode, 1)
+        status, out, drawn = self.run_with_stderr_on_terminal(
+            ["download-eeprom", "S.CVE", *self.ports(sims)])
+        self.assertEqual(status, 1)
         rows = out.decode().splitlines()
         self.assertEqual(rows[0].split(), ["PORT", "OUTCOME", "BYTES", "TIME"])
         self.assertEqual(len(rows), 4, rows)
@@ -82,7 +63,6 @@ class SeveralPortsE2E(E2ETest):
         self.assertRegex(rows[1], r"  done +64  \d+\.\d s$")
         self.assertIn(REFUSAL, rows[2])
         # One line a port, drawn over in place: back up three lines, each line cleared.
-        drawn = bytes(shown)
         self.assertIn(b"\x1b[3A", drawn)
         self.assertRegex(drawn, rb"\r" + re.escape(sims[1].link.encode()) + rb": refused")
         self.assertTrue(drawn.endswith(b"\x1b[K\r\n"), drawn[-60:])

@@ -6,20 +6,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files/text_file.h"
+
 namespace peltra {
 
 namespace {
-
-bool write_all(int descriptor, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t written = write(descriptor, data, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
 
 bool copy_bytes(int from, int to) {
     char buffer[16384];

@@ -39,7 +39,8 @@ EntryKind kind_of(const std::string& path) {
     return S_ISREG(status.st_mode) ? EntryKind::regular_file : EntryKind::other;
 }
 
-// Hands bytes to the kernel, resuming after partial writes; false when a write fails.
+}  // namespace
+
 bool write_all(int fd, const char* bytes, size_t count) {
     while (count > 0) {
         ssize_t written = write(fd, bytes, count);
@@ -50,8 +51,6 @@ bool write_all(int fd, const char* bytes, size_t count) {
     }
     return true;
 }
-
-}  // namespace
 
 // A file read goes through stdio. A file written keeps its bytes in a buffer of its own,
 // handed to the kernel with write(2) alone, so that the handler of a fatal signal can still

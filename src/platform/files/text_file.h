@@ -130,4 +130,8 @@ long file_length(TextFile* file);
 int seek_file(TextFile* file, long position);
 void rewind_file(TextFile* file);
 
+// Hands bytes to the kernel, resuming after partial writes and interruptions; false when a
+// write fails.
+bool write_all(int fd, const char* bytes, size_t count);
+
 }  // namespace peltra
