@@ -12,7 +12,8 @@ from common import BUILD, CORVANE_SIM, PELTRA, E2ETest
 from tmux_pane import Pane
 
 TOP = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-BUILD_PACKAGES = {"cmake", "g++", "make", "pkg-config", "libncurses-dev", "libtelnet-dev"}
+BUILD_PACKAGES = {"cmake", "g++", "make", "pkg-config", "libncurses-dev", "libtelnet-dev",
+                  "nlohmann-json3-dev"}
 WIDE = "x" * 100
 
 STUBS = {
