@@ -67,11 +67,12 @@ void TerminalHost::end_if_signalled() {
 // it is read at most every key_check_interval_us, and at once when a wait found it readable.
 // Every read takes all the terminal has, so a wait that does not read it still wakes for
 // the next key. A program that never waits (received bytes always queued: a flood faster
-// than it takes them) has its last changes drawn here, at the draw interval.
+// than it takes them) has its last changes drawn here, at the draw interval; not while a key
+// it has not taken yet waits, when its waits draw as ever.
 void TerminalHost::take_terminal_input() {
     if (terminal_readable_ || pacing_clock_us() - last_drain_us_ >= key_check_interval_us) {
         drain_terminal();
-        renderer_.draw_if_due(last_drain_us_);
+        if (decoder_.key_count() == 0) renderer_.draw_if_due(last_drain_us_);
     }
 }
 
