@@ -7,19 +7,28 @@ menu still holds its port. The figure is the median of the runs' ratios."""
 
 import os
 import subprocess
+import time
 from statistics import median
 
-from harness import BENCH_BIN, RUNS, CorvaneSim, Row
+from harness import BENCH_BIN, RUNS, CorvaneSim, IoWatch, Row
 from network import Ser2net
 from transfers import Session, eeprom_image
 
 GOAL = 0.9
 
 
-def bare_client(port, path):
-    out = subprocess.run([os.path.join(BENCH_BIN, "paced_client"), port, path], check=True,
-                         capture_output=True, text=True).stdout
-    return float(out.split("=")[1])
+def bare_client(sim, port, path):
+    """The client's seconds, timed as PELTRA's are: on its simulator's side, from the first
+    byte on the line to the last, by the same watch (whose sampling, a thousand times a
+    second, costs the programs on the line a few per cent: both pay it)."""
+    watch = IoWatch(sim.process.pid)
+    try:
+        subprocess.run([os.path.join(BENCH_BIN, "paced_client"), port, path], check=True,
+                       capture_output=True)
+        time.sleep(0.01)  # the last count's sample
+    finally:
+        watch.stop()
+    return watch.latest()[0] - watch.first_read_time()
 
 
 class PtyPath:
@@ -66,7 +75,7 @@ def measure(folder, path_kind):
                 seconds, sent, _ = session.download(name)
                 if sent < paced:
                     raise AssertionError(f"only {sent} of {paced} bytes crossed the line")
-                client = bare_client(path.client_port, os.path.join(folder, name))
+                client = bare_client(path.sim, path.client_port, os.path.join(folder, name))
                 rates.append(paced / seconds)
                 clients.append(paced / client)
                 ratios.append(client / seconds)

@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/serial/line_registry.h"
@@ -289,6 +291,47 @@ TEST(SerialDevice, PortTableFollowsTheEnvironment) {
     EXPECT_STREQ(serial_port_path(2), "/dev/ttyUSB0");
     unsetenv("PELTRA_COM2");
     EXPECT_EQ(serial_port_path(3), nullptr);
+}
+
+// The wait for an answer is its read: it blocks until the device answers, and ends by itself
+// when the device stays silent. Reads that must not block still do not, nor do they take the
+// device's silence for its end.
+TEST_F(SerialDeviceTest, AWaitingReadTakesTheAnswerWhenItComes) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->write_byte('E'));
+    std::thread device([this] {
+        uint8_t byte = 0;
+        if (read_from_master(1) == std::vector<uint8_t>{'E'}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            byte = 'e';
+            ASSERT_EQ(write(master, &byte, 1), 1);
+        }
+    });
+    uint8_t answer[8]{};
+    long got = line->read_waiting(answer, sizeof answer);
+    device.join();
+    ASSERT_EQ(got, 1);
+    EXPECT_EQ(answer[0], 'e');
+
+    EXPECT_EQ(line->read_waiting(answer, sizeof answer), 0);
+    EXPECT_EQ(line->read_some(answer, sizeof answer), 0u);
+    EXPECT_FALSE(line->gone());
+    ASSERT_EQ(write(master, "xyz", 3), 3);
+    EXPECT_EQ(read_from_line(*line, 3), (std::vector<uint8_t>{'x', 'y', 'z'}));
+}
+
+// A device that goes away while its answer is awaited ends the wait, and is found gone.
+TEST_F(SerialDeviceTest, AWaitingReadEndsWhenTheDeviceGoes) {
+    auto line = open_com1();
+    ASSERT_NE(line, nullptr);
+    close(master);
+    master = -1;
+    uint8_t answer[8];
+    EXPECT_LE(line->read_waiting(answer, sizeof answer), 0);
+    line->read_some(answer, sizeof answer);
+    EXPECT_TRUE(line->gone());
+    EXPECT_EQ(line->read_waiting(answer, sizeof answer), -1);
 }
 
 // A device that goes away (here: the far end of the pty closes) reads as silent, and

@@ -11,8 +11,9 @@
 // The real host draws the screen (unless a byte just sent is likely to be answered within
 // the draw interval: then the drawing waits for the answer's changes) and blocks in poll()
 // on the terminal and the serial descriptor for a few milliseconds, so a loop that would spin costs
-// almost no CPU, while a key or byte still wakes it at once. The test host advances its virtual
-// clock instead.
+// almost no CPU, while a key or byte still wakes it at once. Just after a byte was sent, when
+// its answer is likely close, the wait is the read of that answer itself (wait_for_answer). The
+// test host advances its virtual clock instead.
 #pragma once
 
 #include <cstdint>
@@ -65,7 +66,18 @@ class SerialLine {
     // same without taking it.
     virtual bool take_sent() { return false; }
     virtual bool sent() const { return false; }
+
+    // Waits for bytes by reading them, as a bare client does: one system call where a poll
+    // and a read would be two, which is what a paced byte's time is made of. Blocks until
+    // bytes arrive (up to size taken), read_wait_limit_ms pass, or a signal comes; returns
+    // how many were taken, or -1 when this line cannot wait so at the moment (the caller
+    // then polls its descriptor). Keys are not watched meanwhile.
+    virtual long read_waiting(uint8_t*, size_t) { return -1; }
 };
+
+// The longest a line's read_waiting blocks: a terminal device times a read in tenths of a
+// second, and this is the shortest it gives.
+constexpr int read_wait_limit_ms = 100;
 
 // How long one idle moment (see wait_for_input) may block at most, in milliseconds.
 constexpr int idle_wait_ms = 250;
@@ -94,6 +106,12 @@ class Host {
     // a serial byte) or max_ms pass. Keys typed before and still waiting do not end it. line is the
     // open serial line to watch, or null.
     virtual void wait_for_input(SerialLine* line, int max_ms) = 0;
+    // Called just after a byte went out on line with nothing received queued, when its
+    // answer is likely close: waits for it by reading it into data (see read_waiting) when
+    // nothing else may fall due meanwhile (a drawing, a key typed, the clock's next second,
+    // an escape sequence's end). Returns the bytes read, or -1 when it did not wait: the
+    // caller then waits as at any other moment (wait_for_input).
+    virtual long wait_for_answer(SerialLine&, uint8_t*, size_t) { return -1; }
     // Called when line would not take a byte: brings the screen up to date and blocks
     // until the line may take one, a byte has arrived on it, or max_ms pass. Keys are not
     // looked at: they wait their turn behind the byte.

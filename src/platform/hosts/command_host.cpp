@@ -80,6 +80,11 @@ void CommandHost::wait_for_input(SerialLine* line, int max_ms) {
     if (poll(&watched, 1, limit_ms) > 0 && line) line->note_poll_events(watched.revents);
 }
 
+long CommandHost::wait_for_answer(SerialLine& line, uint8_t* data, size_t size) {
+    tick();
+    return read_answer_within(line, data, size, wait_within_second_ms(longest_wait_ms));
+}
+
 void CommandHost::sleep_us(uint64_t us) {
     sleep_through_signals(us, [this] { end_if_signalled_twice(); });
 }

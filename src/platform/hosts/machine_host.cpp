@@ -34,6 +34,13 @@ void MachineHost::wait_for_room(SerialLine& line, int max_ms) {
     if (poll(&watched, 1, max_ms) > 0) line.note_poll_events(watched.revents);
 }
 
+long MachineHost::read_answer_within(SerialLine& line, uint8_t* data, size_t size, int limit_ms) {
+    if (limit_ms < read_wait_limit_ms) return -1;
+    long got = line.read_waiting(data, size);
+    if (got >= 0) line.take_sent();
+    return got;
+}
+
 std::unique_ptr<SerialLine> open_network_line(const char* name, SerialRefusal& refusal) {
     NetworkAddress address;
     std::string error;

@@ -26,6 +26,10 @@ class MachineHost : public Host {
     int wait_within_second_ms(int max_ms);
 
   protected:
+    // The answer read by line.read_waiting when its time limit fits within limit_ms (what
+    // else falls due first); -1 when it does not, or the line cannot.
+    static long read_answer_within(SerialLine& line, uint8_t* data, size_t size, int limit_ms);
+
     // Microseconds on one of the system's clocks; a test puts clocks of its own here.
     virtual uint64_t system_clock_us(clockid_t clock);
 };

@@ -130,6 +130,17 @@ void TerminalHost::wait_for_input(SerialLine* line, int max_ms) {
     poll_input(line, wait_limit_ms(max_ms));
 }
 
+// Not while a drawing is due, or a key was typed that the program has not looked at: those
+// would wait for the read.
+long TerminalHost::wait_for_answer(SerialLine& line, uint8_t* data, size_t size) {
+    end_if_signalled();
+    take_terminal_input();
+    if (decoder_.key_count() > keys_seen_ || renderer_.ms_until_due(pacing_clock_us()) <= 0) {
+        return -1;
+    }
+    return read_answer_within(line, data, size, wait_limit_ms(idle_wait_ms));
+}
+
 void TerminalHost::wait_for_room(SerialLine& line, int max_ms) {
     end_if_signalled();
     renderer_.draw_if_changed(pacing_clock_us());

@@ -19,6 +19,7 @@ class TerminalHost : public MachineHost {
     bool poll_key(BiosKey& key) override;
     bool keys_pending() override;
     void wait_for_input(SerialLine* line, int max_ms) override;
+    long wait_for_answer(SerialLine& line, uint8_t* data, size_t size) override;
     void wait_for_room(SerialLine& line, int max_ms) override;
     void screen_changed() override;
     void sleep_us(uint64_t us) override;

@@ -1,5 +1,6 @@
 #include "platform/network/network_line.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -224,7 +225,19 @@ void NetworkLine::settle() {
         return;
     }
     uint64_t now = now_us();
-    if (now >= deadline_us_ && !(telnet_ && telnet_->negotiating(now))) step_ = Step::ready;
+    if (now >= deadline_us_ && !(telnet_ && telnet_->negotiating(now))) {
+        step_ = Step::ready;
+        let_reads_wait();
+    }
+}
+
+// A socket whose blocking or time limit cannot be set stays as it was: its waits poll.
+void NetworkLine::let_reads_wait() {
+    timeval limit{0, read_wait_limit_ms * 1000};
+    int flags = fcntl(fd_, F_GETFL);
+    reads_wait_ = flags >= 0 &&
+                  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) == 0 &&
+                  fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // A server that closes while the connection settles has refused it: ser2net says why when
@@ -258,10 +271,10 @@ void NetworkLine::note_end(bool clean) {
     }
 }
 
-long NetworkLine::take(uint8_t* data, size_t size) {
+long NetworkLine::take(uint8_t* data, size_t size, int flags) {
     if (owed_in_full()) return 0;
     uint8_t raw[read_chunk];
-    ssize_t got = recv(fd_, raw, std::min(size, sizeof raw), 0);
+    ssize_t got = recv(fd_, raw, std::min(size, sizeof raw), flags);
     if (got == 0 || (got < 0 && !would_block(errno))) note_end(got == 0);
     if (got <= 0) return closed_ ? -1 : 0;
     size_t count = static_cast<size_t>(got);
@@ -286,7 +299,7 @@ bool NetworkLine::owed_in_full() {
 void NetworkLine::flush() {
     std::string& out = outgoing();
     while (!out.empty() && !closed_) {
-        ssize_t sent = send(fd_, out.data(), out.size(), MSG_NOSIGNAL);
+        ssize_t sent = send(fd_, out.data(), out.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             out.erase(0, static_cast<size_t>(sent));
         } else if (sent < 0 && would_block(errno)) {
@@ -330,6 +343,13 @@ size_t NetworkLine::read_some(uint8_t* data, size_t size) {
     }
     long got = take(data, size);
     return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+// Data held from settling is taken first, as read_some would; a wait ended by the time limit
+// or a signal took nothing.
+long NetworkLine::read_waiting(uint8_t* data, size_t size) {
+    if (!reads_wait_ || step_ != Step::ready || closed_ || !received_.empty()) return -1;
+    return std::max(take(data, size, 0), 0L);
 }
 
 // A byte goes out in a segment of its own, after whatever still waited to go; while that

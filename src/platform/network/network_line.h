@@ -2,7 +2,9 @@
 // (ser2net, a terminal server), raw for socket://, telnet with the COM-PORT-OPTION for
 // rfc2217:// (see telnet_codec.h).
 //
-// Nothing here blocks. Connecting runs in steps that ready() moves on at the program's
+// Nothing here blocks but read_waiting: once connected the socket blocks, every other read
+// and write asks not to, and a blocking read ends at the socket's receive time limit.
+// Connecting runs in steps that ready() moves on at the program's
 // waits: the name lookup, the connect, then a short settling time in which the server
 // negotiates, or refuses the connection (its port in use by another one). Each step has a
 // time limit; a failed one leaves the line gone() with refusal() saying why.
@@ -16,6 +18,8 @@
 // for its echo, and Nagle's delay would be paid for every byte) and is kept alive, so a
 // link that died silently is noticed as a drop within half a minute.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +58,7 @@ class NetworkLine : public SerialLine {
     short wait_events() const override;
     bool take_sent() override;
     bool sent() const override { return sent_; }
+    long read_waiting(uint8_t* data, size_t size) override;
 
   private:
     enum class Step { looking_up, connecting, settling, ready, failed };
@@ -64,14 +69,15 @@ class NetworkLine : public SerialLine {
     void check_lookup();
     void check_connect();
     void settle();
+    void let_reads_wait();
     SerialRefusal settling_close_refusal() const;
     SerialRefusal fault_refusal() const;
     // Marks the connection ended, cleanly (the server closed it) or not, and notes why.
     void note_end(bool clean);
     bool owed_in_full();
     // Reads what arrived, at most size bytes, and decodes it into data: the number of data
-    // bytes, or -1 once the server has closed the connection (or it broke).
-    long take(uint8_t* data, size_t size);
+    // bytes, or -1 once the server has closed the connection (or it broke). flags 0 waits.
+    long take(uint8_t* data, size_t size, int flags = MSG_DONTWAIT);
     // Writes what waits to go out as far as the socket takes it.
     void flush();
     std::string& outgoing();
@@ -85,8 +91,9 @@ class NetworkLine : public SerialLine {
     SerialRefusal refusal_ = SerialRefusal::none;
     uint64_t deadline_us_ = 0;
     std::string raw_outgoing_;
-    std::string received_;  // data that arrived while settling, not yet taken (bounded)
-    bool closed_ = false;   // by the server, or the connection broke
+    std::string received_;     // data that arrived while settling, not yet taken (bounded)
+    bool closed_ = false;      // by the server, or the connection broke
+    bool reads_wait_ = false;  // the socket blocks, read_waiting's reads timed
     bool sent_ = false;
 };
 

@@ -142,6 +142,17 @@ void fill_ring(int number, Port& p) {
     if (p.line->gone()) lose_line(p);
 }
 
+// Just after a byte went out, its answer is read by the wait for it, into the ring; false when
+// the host did not wait so.
+bool read_answer(Port& p) {
+    size_t tail = (p.head + p.count) % p.ring_size;
+    long got = host().wait_for_answer(*p.line, p.ring + tail, p.ring_size - tail);
+    if (got < 0) return false;
+    p.count += static_cast<size_t>(got);
+    if (p.line->gone()) lose_line(p);
+    return true;
+}
+
 bool take_from_ring(Port& p, uint8_t& byte) {
     if (p.count == 0) return false;
     byte = p.ring[p.head];
@@ -195,12 +206,12 @@ SerialStatus send_port_byte(int port, uint8_t byte) {
 SerialStatus take_port_byte(int port, uint8_t& byte, int& left, uint16_t& events) {
     Port* p = open_port_for(port);
     if (!p) return SerialStatus::failure;
-    // Just after a byte went out its answer is still on its way: the wait's poll() tells
-    // when it is there, and a read before it would only find nothing. A paced byte then
-    // costs one write, one wait and one read.
+    // Just after a byte went out its answer is still on its way: a read before the wait
+    // would only find nothing, and the wait reads it where it can. A paced byte then costs
+    // one write and one read, as it does a bare client.
     bool answer_on_its_way = p->line && p->line->sent();
     if (p->count == 0 && !answer_on_its_way) fill_ring(port, *p);
-    if (p->count == 0) {
+    if (p->count == 0 && !(answer_on_its_way && read_answer(*p))) {
         idle_wait();
         fill_ring(port, *p);
     }

@@ -69,6 +69,8 @@ SerialRefusal claim(int fd) {
     return SerialRefusal::none;
 }
 
+// A read that blocks waits for the first byte at most VTIME tenths of a second (VMIN 0);
+// reads that do not block are not touched by it.
 bool set_raw(int fd) {
     termios t;
     if (tcgetattr(fd, &t) != 0) return false;
@@ -76,8 +78,8 @@ bool set_raw(int fd) {
     t.c_cflag |= CLOCAL | CREAD | HUPCL;
     t.c_cflag &= ~CRTSCTS;
     t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = read_wait_limit_ms / 100;
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 
@@ -141,7 +143,15 @@ std::unique_ptr<SerialDevice> SerialDevice::open(const char* path, SerialRefusal
     return device;
 }
 
+// The same device opened again, as a description of its own that blocks on reads: the
+// descriptor's blocking is the description's, and the line's must not block.
+SerialDevice::SerialDevice(int fd)
+    : fd_(fd),
+      waiting_fd_(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                         O_RDONLY | O_NOCTTY | O_CLOEXEC)) {}
+
 SerialDevice::~SerialDevice() {
+    if (waiting_fd_ >= 0) close(waiting_fd_);
     forget_line_fd(fd_);
     if (latency_before_) restore_latency(fd_, *latency_before_);
     ioctl(fd_, TIOCMBIC, &modem_lines);
@@ -170,6 +180,15 @@ size_t SerialDevice::read_some(uint8_t* data, size_t size) {
     ssize_t got = read(fd_, data, size);
     if (got > 0) return static_cast<size_t>(got);
     if (got == 0 || device_gone(errno)) hung_up_ = true;
+    return 0;
+}
+
+// Nothing read is the time limit or a hang-up alike; the next read_some tells which.
+long SerialDevice::read_waiting(uint8_t* data, size_t size) {
+    if (waiting_fd_ < 0 || hung_up_) return -1;
+    ssize_t got = read(waiting_fd_, data, size);
+    if (got >= 0) return got;
+    if (device_gone(errno)) hung_up_ = true;
     return 0;
 }
 

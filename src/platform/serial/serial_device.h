@@ -1,7 +1,8 @@
 // A serial line on a termios device file (a UART, a USB adapter, or a pseudo-terminal in
 // tests). The device runs raw, 8-bit clean, CLOCAL (modem status lines are not watched),
 // with no flow control until option 9 asks for CTS; DTR and RTS are raised while it is
-// open and dropped at close. Reads and writes never block.
+// open and dropped at close. Reads and writes never block, but for read_waiting, which reads
+// through a second, blocking description of the device, timed by the terminal's VTIME.
 #pragma once
 
 #include <linux/serial.h>
@@ -46,11 +47,13 @@ class SerialDevice : public SerialLine {
         return sent;
     }
     bool sent() const override { return sent_; }
+    long read_waiting(uint8_t* data, size_t size) override;
 
   private:
-    explicit SerialDevice(int fd) : fd_(fd) {}
+    explicit SerialDevice(int fd);
 
     int fd_;
+    int waiting_fd_;  // -1 when the device could not be opened a second time
     std::optional<serial_struct> latency_before_;
     bool hung_up_ = false;
     bool sent_ = false;
