@@ -1,6 +1,7 @@
 // The real host: the user's terminal through ncursesw, termios serial devices, the system
 // clocks. Waiting blocks in poll() on the terminal and the watched serial line, so an idle
-// program costs almost no CPU while a key or a byte still wakes it at once.
+// program costs almost no CPU while a key or a byte still wakes it at once; the wait for the
+// answer to a byte just sent is that answer's read, as long as nothing else falls due.
 #pragma once
 
 #include "platform/hosts/machine_host.h"
