@@ -2,29 +2,31 @@
 corvane-sim, against the simplest paced client (bench/paced_client.cpp) given the same file
 on the same path, taken in turns in the same run: on a bare pseudo-terminal, and through
 ser2net on the loopback (a raw TCP accepter, `socket://`, chardelay off, as the README
-advises). Each path has a simulator for PELTRA and one for the client, since PELTRA at its
-menu still holds its port. The figure is the median of the runs' ratios."""
+advises); in the full screen, and by the command. Each path has a simulator for the full
+screen and one that the client and the command take in turns, since PELTRA at its menu
+still holds its port. The figure is the median of the runs' ratios."""
 
 import os
 import subprocess
 import time
 from statistics import median
 
-from harness import BENCH_BIN, RUNS, CorvaneSim, IoWatch, Row
+from harness import BENCH_BIN, PELTRA, RUNS, CorvaneSim, IoWatch, Row
 from network import Ser2net
 from transfers import Session, eeprom_image
 
 GOAL = 0.9
+PACED_CLIENT = os.path.join(BENCH_BIN, "paced_client")
 
 
-def bare_client(sim, port, path):
-    """The client's seconds, timed as PELTRA's are: on its simulator's side, from the first
-    byte on the line to the last, by the same watch (whose sampling, a thousand times a
-    second, costs the programs on the line a few per cent: both pay it)."""
+def timed_on_line(sim, argv):
+    """Seconds of a program run to its end, timed as the full screen's download is: on its
+    simulator's side, from the first byte on the line to the last, by the same watch (whose
+    sampling, a thousand times a second, costs the programs on the line a few per cent:
+    all pay it)."""
     watch = IoWatch(sim.process.pid)
     try:
-        subprocess.run([os.path.join(BENCH_BIN, "paced_client"), port, path], check=True,
-                       capture_output=True)
+        subprocess.run(argv, check=True, capture_output=True)
         time.sleep(0.01)  # the last count's sample
     finally:
         watch.stop()
@@ -36,7 +38,7 @@ class PtyPath:
 
     def __init__(self, folder):
         self.sim = CorvaneSim(folder, "client")
-        self.client_port = self.sim.link
+        self.client_port = self.command_port = self.sim.link
 
     def serve(self, sim):
         return sim.link
@@ -52,7 +54,8 @@ class Ser2netPath:
         self.folder = folder
         self.servers = []
         self.sim = CorvaneSim(folder, "client")
-        self.client_port = self.serve(self.sim).replace("socket://", "tcp:")
+        self.command_port = self.serve(self.sim)
+        self.client_port = self.command_port.replace("socket://", "tcp:")
 
     def serve(self, sim):
         self.servers.append(Ser2net(self.folder, sim.link, line="4800n81"))
@@ -64,31 +67,41 @@ class Ser2netPath:
         self.sim.stop()
 
 
-def measure(folder, path_kind):
-    name, paced = eeprom_image(folder)
-    path = path_kind(folder)
-    ratios, rates, clients = [], [], []
-    try:
-        session = Session(f"bench-paced-{len(folder)}", folder, serve=path.serve)
-        try:
-            for _ in range(RUNS):
-                seconds, sent, _ = session.download(name)
-                if sent < paced:
-                    raise AssertionError(f"only {sent} of {paced} bytes crossed the line")
-                client = bare_client(path.sim, path.client_port, os.path.join(folder, name))
-                rates.append(paced / seconds)
-                clients.append(paced / client)
-                ratios.append(client / seconds)
-        finally:
-            session.close()
-    finally:
-        path.close()
+def row(name, rates, clients, ratios):
     ratio = median(ratios)
-    return Row(f"2. paced download over {path.name}, {paced} bytes, median of {RUNS}",
-               f"{median(rates):,.0f} bytes/s",
+    return Row(name, f"{median(rates):,.0f} bytes/s",
                f"bare paced client {median(clients):,.0f} bytes/s", ratio, f">= {GOAL}",
                ratio >= GOAL)
 
 
+def measure(folder, path_kind):
+    """The full screen's download and the command's, each against the bare client run
+    just before them; the client and the command take turns on a simulator of their own."""
+    name, paced = eeprom_image(folder)
+    file = os.path.join(folder, name)
+    path = path_kind(folder)
+    screen, command = ([], [], []), ([], [], [])
+    try:
+        session = Session(f"bench-paced-{len(folder)}", folder, serve=path.serve)
+        try:
+            for _ in range(RUNS):
+                client = timed_on_line(path.sim, [PACED_CLIENT, path.client_port, file])
+                seconds, sent, _ = session.download(name)
+                if sent < paced:
+                    raise AssertionError(f"only {sent} of {paced} bytes crossed the line")
+                by_command = timed_on_line(
+                    path.sim, [PELTRA, "download-eeprom", file, "--port", path.command_port])
+                for kept, taken in ((screen, seconds), (command, by_command)):
+                    kept[0].append(paced / taken)
+                    kept[1].append(paced / client)
+                    kept[2].append(client / taken)
+        finally:
+            session.close()
+    finally:
+        path.close()
+    return [row(f"2. paced download over {path.name}, {paced} bytes, median of {RUNS}", *screen),
+            row(f"2. the same by the command (download-eeprom), median of {RUNS}", *command)]
+
+
 def run(folder):
-    return [measure(folder, PtyPath), measure(folder, Ser2netPath)]
+    return measure(folder, PtyPath) + measure(folder, Ser2netPath)
