@@ -68,8 +68,11 @@ void PortView::draw(const std::vector<PortRun>& runs, uint64_t now_us, bool now)
     int width = terminal_columns(2);
     std::string text;
     if (drawn_lines_ > 0) text = "\x1b[" + std::to_string(drawn_lines_) + "A";
-    for (const PortRun& run : runs)
-        text += "\r" + fitted_progress(progress_of(run, now_us), width) + "\x1b[K\n";
+    for (const PortRun& run : runs) {
+        text += '\r';
+        text += fitted_progress(progress_of(run, now_us), width);
+        text += "\x1b[K\n";
+    }
     std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
     drawn_lines_ = runs.size();

@@ -47,8 +47,9 @@ int TextCharacters::operator()() {
 }
 
 std::string record_text(const ImageRecord& record) {
-    std::string text = ":" + hex(static_cast<uint32_t>(record.data.size()), 2) +
-                       hex(record.address, 4) + hex(record.end ? end_type : data_type, 2);
+    std::string text(1, ':');
+    text += hex(static_cast<uint32_t>(record.data.size()), 2) + hex(record.address, 4) +
+            hex(record.end ? end_type : data_type, 2);
     uint8_t sum = static_cast<uint8_t>(record.data.size() + (record.address >> 8) +
                                        (record.address & 0xFF) + (record.end ? end_type : 0));
     for (uint8_t byte : record.data) {

@@ -48,7 +48,9 @@ std::string quoted_file_text(std::string_view text) {
             out += c;
         }
     }
-    return "\"" + visible_text(out) + "\"";
+    std::string quoted(1, '"');
+    quoted += visible_text(out);
+    return quoted += '"';
 }
 
 std::string format_diagnostic(const std::string& file, const Diagnostic& diagnostic) {
