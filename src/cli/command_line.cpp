@@ -7,6 +7,7 @@
 
 #include "cli/port_files.h"
 #include "platform/network/network_address.h"
+#include "platform/serial/port_paths.h"
 
 namespace peltra {
 
@@ -142,7 +143,6 @@ bool take_option(int code, char* const* argv, CommandLine& line, Given& given, s
             line.com2 = optarg;
             return true;
         case port:
-            if (line.ports.empty()) line.port = optarg;
             line.ports.push_back(optarg);
             given.port = true;
             return true;
@@ -242,7 +242,7 @@ bool check_port_names(const CommandLine& line, std::string& error) {
     PortName names[2] = {port_name("--com1", line.com1, "PELTRA_COM1"),
                          port_name("--com2", line.com2, "PELTRA_COM2")};
     bool transfer = line.command != Command::full_screen && line.command != Command::list_ports;
-    if (transfer && !line.port.empty()) names[0] = {"--port", line.port};
+    if (transfer && !line.port().empty()) names[0] = {"--port", line.port()};
     int used = transfer ? 1 : 2;
     for (int i = 0; i < used; ++i) {
         std::string what;
@@ -291,6 +291,15 @@ void keep_forwarded(int code, CommandLine& line) {
 }
 
 }  // namespace
+
+const std::string& CommandLine::port() const {
+    static const std::string none;
+    return ports.empty() ? none : ports.front();
+}
+
+std::string CommandLine::command_port() const {
+    return ports.empty() ? serial_port_path(1) : ports.front();
+}
 
 const char* command_name(Command command) {
     for (const CommandName& known : command_names) {

@@ -21,7 +21,6 @@ enum class Command {
 struct CommandLine {
     Command command = Command::full_screen;
     std::string file;                // the transfer's FILE, a path taken as given
-    std::string port;                // --port (the first); empty: COM1's device
     std::vector<std::string> ports;  // every --port, in order
     std::string com1;                // --com1 / --com2; empty: the environment's or the default
     std::string com2;
@@ -35,6 +34,11 @@ struct CommandLine {
     // The options other than --port and --json, as "--name" and its value: what a command
     // on several ports hands on to the command it runs on each.
     std::vector<std::string> forwarded;
+
+    // The first --port; empty when none was given.
+    const std::string& port() const;
+    // The port a command on one port uses: the first --port, else COM1's device.
+    std::string command_port() const;
 };
 
 // Fills line from the arguments. False on a usage error, with error holding what is wrong

@@ -24,7 +24,6 @@
 #include "link/transfer_frame.h"
 #include "platform/base/host.h"
 #include "platform/files/text_file.h"
-#include "platform/serial/port_paths.h"
 #include "platform/serial/serial.h"
 #include "transfer/button_choice.h"
 #include "transfer/button_listing.h"
@@ -133,8 +132,8 @@ bool open_destination(Run& run, int& status) {
 // The port, then the greeting the menu's transfers begin with.
 bool reach_device(Run& run, int& status) {
     std::string error;
-    note_report_port(run.line.port.empty() ? serial_port_path(1) : run.line.port);
-    if (!open_command_port(run.line.port, run.port, error)) {
+    note_report_port(run.line.command_port());
+    if (!open_command_port(run.line.port(), run.port, error)) {
         // A signal gives up a connect under way; the error then says which step it was.
         if (run.signal() != 0) error += std::string(" at ") + signal_name(run.signal());
         status = say_failure(exit_device_failed, error);
@@ -580,7 +579,7 @@ int run_with_file(const CommandLine& line, CommandSession& session, const std::s
 int run_transfer_command(const CommandLine& line, CommandSession& session) {
     if (is_download(line.command)) return run_with_file(line, session, line.file);
     CommandLine named = line;
-    named.file = port_file_name(line.file, line.port.empty() ? serial_port_path(1) : line.port);
+    named.file = port_file_name(line.file, line.command_port());
     return run_with_file(named, session, named.file);
 }
 

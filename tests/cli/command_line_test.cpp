@@ -71,7 +71,7 @@ TEST(CommandLine, EachCommandTakesItsFile) {
         ASSERT_TRUE(parsed.ok) << c.name << ": " << parsed.error;
         EXPECT_EQ(parsed.line.command, c.command) << c.name;
         EXPECT_EQ(parsed.line.file, "dir/Image.cve") << c.name;
-        EXPECT_EQ(parsed.line.port, "") << c.name;
+        EXPECT_EQ(parsed.line.port(), "") << c.name;
     }
 }
 
@@ -80,7 +80,7 @@ TEST(CommandLine, OptionsBeforeOrAfterTheOperands) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.line.command, Command::download_eeprom);
     EXPECT_EQ(parsed.line.file, "IMAGE.CVE");
-    EXPECT_EQ(parsed.line.port, "/dev/ttyUSB0");
+    EXPECT_EQ(parsed.line.port(), "/dev/ttyUSB0");
     EXPECT_TRUE(parsed.line.verify);
 }
 
@@ -172,7 +172,7 @@ TEST(CommandLine, NetworkPortsGoWhereADeviceGoes) {
     EXPECT_EQ(parsed.line.com1, "rfc2217://plant-room.example:2001");
     parsed = parse({"upload-eeprom", "E.CVE", "--port", "socket://192.0.2.7:4001"});
     ASSERT_TRUE(parsed.ok) << parsed.error;
-    EXPECT_EQ(parsed.line.port, "socket://192.0.2.7:4001");
+    EXPECT_EQ(parsed.line.port(), "socket://192.0.2.7:4001");
 }
 
 // A malformed network port is a usage error naming where it came from and what is wrong,
@@ -261,7 +261,7 @@ TEST(CommandLine, SeveralPortsAndTheOptionsHandedOn) {
     ASSERT_TRUE(parsed.ok) << parsed.error;
     EXPECT_EQ(parsed.line.ports,
               (std::vector<std::string>{"/dev/ttyUSB0", "rfc2217://[::1]:2001"}));
-    EXPECT_EQ(parsed.line.port, "/dev/ttyUSB0");
+    EXPECT_EQ(parsed.line.port(), "/dev/ttyUSB0");
     EXPECT_TRUE(parsed.line.json);
     EXPECT_EQ(parsed.line.forwarded,
               (std::vector<std::string>{"--verify", "--com1", "/dev/ttyS4"}));
