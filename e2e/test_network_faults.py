@@ -171,6 +171,37 @@ class NetworkFaultsE2E(E2ETest):
         peltra.wait_row(6, f"Connecting to COM2: {endpoint}", column=20, timeout=2)
         self.assert_ended_by(peltra, signal.SIGTERM)
 
+    def test_the_menu_while_switching_to_a_port_across_the_network(self):
+        # The start-up's probe of COM2 waits in the accept queue; once it has been taken
+        # from there, the queue is filled, and the switch's connect is never answered.
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(0)
+        self.addCleanup(listener.close)
+        endpoint = f"127.0.0.1:{listener.getsockname()[1]}"
+        com1 = self.corvane("com1")
+        peltra = self.peltra(com1.link, f"socket://{endpoint}")
+        peltra.wait_row(12, "6)  Change I/O Port From COM1 to COM2", column=17)
+        probe, _ = listener.accept()
+        probe.close()
+        for _ in range(2):
+            filler = socket.socket()
+            filler.setblocking(False)
+            filler.connect_ex(listener.getsockname())
+            self.addCleanup(filler.close)
+        peltra.keys("6")
+        peltra.wait_row(6, f"Connecting to COM2: {endpoint}", column=20, timeout=2)
+        self.assertEqual(peltra.row(0)[24:34], "Port: COM2")
+        peltra.keys("F10")
+        # Given up: the menu comes back on COM1, which still works.
+        peltra.wait_row(0, "Port: COM1", column=24, timeout=2)
+        peltra.wait_menu()
+        self.assertEqual(peltra.row(12)[17:54], "6)  Change I/O Port From COM1 to COM2")
+        peltra.enter_terminal()
+        peltra.keys("on com1", "Enter")
+        peltra.wait_row(2, "on com1", column=1)
+        self.exit_from_terminal(peltra)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -7,6 +7,7 @@
 #include "platform/screen/screen.h"
 #include "platform/screen/windows.h"
 #include "platform/serial/serial.h"
+#include "shell/startup.h"
 #include "terminal/terminal_mode.h"
 #include "transfer/transfers.h"
 
@@ -47,6 +48,7 @@ void print_prompt() {
 void switch_port() {
     int16_t old_port = program.active_port;
     program.active_port = static_cast<int16_t>(old_port == 1 ? 2 : 1);
+    show_connecting(program.active_port);
     if (open_and_configure_port(program.active_port) == SerialStatus::done) {
         (void)close_port(old_port);  // the old port is open: its close cannot fail
         select_window(program.port_window_slot[program.active_port - 1]);

@@ -30,20 +30,6 @@ constexpr int hint_row = 11;
 // What the last try to open each port gave, for the no-port screen.
 using OpenStatuses = std::array<SerialStatus, 2>;
 
-// A port across the network may take seconds to connect: meanwhile the title bar and a line
-// name the port, and F10 gives it up.
-void show_connecting(int port) {
-    const char* path = serial_port_path(port);
-    NetworkAddress address;
-    std::string error;
-    if (path == nullptr || !parse_network_address(path, address, error)) return;
-    draw_title_bar();
-    std::string head = "Connecting to COM" + std::to_string(port) + ": ";
-    size_t room = static_cast<size_t>(screen_columns - message_column) - head.size();
-    write_at(message_row, message_column, "%s%s", head.c_str(),
-             fitted_text(address.endpoint, room).c_str());
-}
-
 void probe_com2(OpenStatuses& open_statuses) {
     show_connecting(2);
     open_statuses[1] =
@@ -126,6 +112,18 @@ void no_port_exit(const OpenStatuses& open_statuses) {
 }
 
 }  // namespace
+
+void show_connecting(int port) {
+    const char* path = serial_port_path(port);
+    NetworkAddress address;
+    std::string error;
+    if (path == nullptr || !parse_network_address(path, address, error)) return;
+    draw_title_bar();
+    std::string head = "Connecting to COM" + std::to_string(port) + ": ";
+    size_t room = static_cast<size_t>(screen_columns - message_column) - head.size();
+    write_at(message_row, message_column, "%s%s", head.c_str(),
+             fitted_text(address.endpoint, room).c_str());
+}
 
 bool run_peltra() {
     clear_screen();

@@ -8,4 +8,8 @@ namespace peltra {
 // user's terminal back. False when it ended because no port could be used.
 bool run_peltra();
 
+// A port across the network may take seconds to connect: meanwhile the title bar and a line
+// alone on the screen name the port, and F10 gives it up. Nothing for a device.
+void show_connecting(int port);
+
 }  // namespace peltra
