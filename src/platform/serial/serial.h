@@ -3,8 +3,9 @@
 // carry the port's refusal (serial_status.h).
 //
 // The receive queue is a ring filled from the host's line by non-blocking reads whenever
-// the program asks for a byte or a count, never past its size: bytes beyond it wait in the
-// kernel's own buffer of the line, which is where a UART's overruns happen. Line events are
+// the program asks for a byte or a count (just after a byte went out, by the wait's own read
+// of its answer), never past its size: bytes beyond it wait in the kernel's own buffer of
+// the line, which is where a UART's overruns happen. Line events are
 // not reported (always 0). The transmit queue is the kernel's: a byte the line will not take
 // at once gives transmit_full and is lost.
 //
