@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 from common import E2ETest, MENU_PROMPT, NO_PORT, PELTRA, TERMINAL_KEYS
 from tmux_pane import Pane
@@ -41,9 +42,21 @@ class Pair:
         for peltra in (self.tall, self.short):
             peltra.wait_text(text, timeout)
 
+    def agree(self):
+        """True once both show the same but row 1, the cursor included."""
+        tall, short, cursor = self.tall.cells(), self.short.cells(), self.tall.cursor()
+        if cursor is not None and cursor[0] > 1:
+            cursor = (cursor[0] - 1, cursor[1])
+        return all(short[row] == tall[row if row == 0 else row + 1] for row in range(24)) and \
+            (cursor is None or self.short.cursor() == cursor)
+
     def assert_same_but_row_1(self, what):
         """The short terminal shows the 25 rows but row 1, in the same colours, with the
-        cursor in the same place of what it shows."""
+        cursor in the same place of what it shows. Each program runs on its own: the one a
+        step behind is given a moment to catch up."""
+        deadline = time.monotonic() + 5
+        while not self.agree() and time.monotonic() < deadline:
+            time.sleep(0.05)
         tall, short = self.tall.cells(), self.short.cells()
         for row in range(24):
             grid_row = row if row == 0 else row + 1
