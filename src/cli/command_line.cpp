@@ -106,14 +106,6 @@ struct Given {
          strict = false, only_changed = false, json = false;
 };
 
-bool is_download(Command command) {
-    return command == Command::download_program || command == Command::download_eeprom;
-}
-
-bool is_upload(Command command) {
-    return command == Command::upload_buttons || command == Command::upload_eeprom;
-}
-
 bool only_digits(const std::string& text) {
     if (text.empty() || text.size() > 19) return false;
     for (char c : text) {
@@ -291,6 +283,14 @@ void keep_forwarded(int code, CommandLine& line) {
 }
 
 }  // namespace
+
+bool is_download(Command command) {
+    return command == Command::download_program || command == Command::download_eeprom;
+}
+
+bool is_upload(Command command) {
+    return command == Command::upload_buttons || command == Command::upload_eeprom;
+}
 
 const std::string& CommandLine::port() const {
     static const std::string none;

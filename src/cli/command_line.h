@@ -45,6 +45,10 @@ struct CommandLine {
 // in one line (no "peltra: " in front, no line end).
 bool parse_command_line(int argc, char* const* argv, CommandLine& line, std::string& error);
 
+// The transfers that send a file to the device, and those that save what it holds.
+bool is_download(Command command);
+bool is_upload(Command command);
+
 // The command's name as typed ("download-eeprom"); empty for those without one.
 const char* command_name(Command command);
 

@@ -8,10 +8,6 @@ namespace peltra {
 
 namespace {
 
-bool is_upload_command(Command command) {
-    return command == Command::upload_buttons || command == Command::upload_eeprom;
-}
-
 bool holds_port_part(const std::string& pattern) {
     for (size_t i = 0; i + 1 < pattern.size(); ++i) {
         if (pattern[i] != '%') continue;
@@ -60,7 +56,7 @@ std::string escaped_file_name(const std::string& name) {
 }
 
 bool check_port_files(const CommandLine& line, std::string& error) {
-    if (!is_upload_command(line.command) || line.ports.size() < 2) return true;
+    if (!is_upload(line.command) || line.ports.size() < 2) return true;
     if (!holds_port_part(line.file)) {
         error = "with several ports, an upload's FILE needs %p, the port's name: " + line.file;
         return false;

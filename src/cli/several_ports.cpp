@@ -54,10 +54,6 @@ uint64_t now_us() {
     return host().monotonic_us();
 }
 
-bool is_download(Command command) {
-    return command == Command::download_program || command == Command::download_eeprom;
-}
-
 // What the child on one port is given: the command, its FILE, the port and --json, then
 // every other option as the user gave it.
 std::vector<std::string> child_arguments(const CommandLine& line, const std::string& port) {

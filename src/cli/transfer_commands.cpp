@@ -533,10 +533,6 @@ int run_on_device(Run& run) {
 
 namespace {
 
-bool is_download(Command command) {
-    return command == Command::download_program || command == Command::download_eeprom;
-}
-
 // FILE "-": a download's bytes read whole from stdin first; an upload's dump held for stdout.
 // The messages name them as compilers name them.
 bool take_standard_streams(CommandLine& named, Run& run, MemoryCopy& input, int& status) {
