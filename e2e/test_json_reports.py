@@ -119,13 +119,17 @@ class JsonE2E(JsonCommands):
     def test_each_failure_is_named(self):
         refusing = self.corvane("refusing", "--fault", "refuse-record", "1")
         held = self.corvane("held")
+        garbled = self.corvane("garbled", "--fault", "garbled-dump")
         self.hold_lock(held.path)
         self.write_file("S.CVE", small_image())
-        cases = [(refusing.link, "refused", 1), (held.link, "in use", 1),
-                 (NO_PORT, "no port", 1)]
-        for port, kind, exit_status in cases:
+        # Past the dump's third record, which the garbling device damages.
+        self.write_file("L.CVE", small_image(6))
+        cases = [(refusing.link, "refused", 1, ("S.CVE",)), (held.link, "in use", 1, ("S.CVE",)),
+                 (NO_PORT, "no port", 1, ("S.CVE",)),
+                 (garbled.link, "bad records", 1, ("L.CVE", "--only-changed"))]
+        for port, kind, exit_status, words in cases:
             with self.subTest(kind):
-                status, events, _ = self.events("download-eeprom", "S.CVE", "--port", port)
+                status, events, _ = self.events("download-eeprom", *words, "--port", port)
                 outcome = self.outcome(events)
                 self.assertEqual((status, outcome["status"], outcome["exit_status"], outcome["port"]),
                                  (exit_status, kind, exit_status, port))

@@ -129,6 +129,14 @@ bool open_destination(Run& run, int& status) {
                                : open_upload_destination(run.upload, status);
 }
 
+// The device on the port gave no answer; before names the step when it was not the greeting,
+// after what became of the transfer.
+int say_no_response(Run& run, const std::string& before = "", const std::string& after = "") {
+    note_outcome("no response");
+    return say_failure(exit_device_failed,
+                       before + "no response from the device on " + run.port + after);
+}
+
 // The port, then the greeting the menu's transfers begin with.
 bool reach_device(Run& run, int& status) {
     std::string error;
@@ -141,10 +149,7 @@ bool reach_device(Run& run, int& status) {
     }
     program.full_screen = false;
     if (greet_device() && run.signal() == 0) return true;
-    note_outcome("no response");
-    status = run.signal() != 0
-                 ? say_broken_off(run, "the greeting")
-                 : say_failure(exit_device_failed, "no response from the device on " + run.port);
+    status = run.signal() != 0 ? say_broken_off(run, "the greeting") : say_no_response(run);
     return false;
 }
 
@@ -267,11 +272,7 @@ int verify_download(Run& run, const HexImage& image, const std::string& loaded) 
     ReadBack read_back =
         image.byte_count == 0 ? ReadBack::done : read_back_and_compare(image, result);
     finish_progress(run);
-    if (read_back == ReadBack::no_answer) {
-        note_outcome("no response");
-        return say_failure(exit_device_failed,
-                           "verify: no response from the device on " + run.port);
-    }
+    if (read_back == ReadBack::no_answer) return say_no_response(run, "verify: ");
     if (read_back != ReadBack::done || run.signal() != 0) return say_broken_off(run, "verify");
     if (result.different > 0) {
         note_outcome("verify failed");
@@ -295,11 +296,11 @@ bool leave_out_unchanged(Run& run, HeldImage& held, uint64_t started_us, int& st
     finish_progress(run);
     const char* nothing_written = "; nothing written";
     if (read == ReadBack::no_answer) {
-        status = say_failure(exit_device_failed,
-                             "no response from the device on " + run.port + nothing_written);
+        status = say_no_response(run, "", nothing_written);
     } else if (read != ReadBack::done || run.signal() != 0) {
         status = say_broken_off(run, "the read of the EEPROM", nothing_written);
     } else if (bad_records > 0) {
+        note_outcome("bad records");
         status = say_failure(exit_device_failed,
                              "the EEPROM of the device on " + run.port + " came back with " +
                                  counted(bad_records, "damaged record") + nothing_written);
@@ -309,10 +310,8 @@ bool leave_out_unchanged(Run& run, HeldImage& held, uint64_t started_us, int& st
                            " is already on the Corvane: " + counted(records, "record") +
                            " the same, none sent (" + duration_text(now_us() - started_us) + ")");
     } else if (!greet_device() || run.signal() != 0) {
-        status = run.signal() != 0
-                     ? say_broken_off(run, "download-eeprom", nothing_written)
-                     : say_failure(exit_device_failed,
-                                   "no response from the device on " + run.port + nothing_written);
+        status = run.signal() != 0 ? say_broken_off(run, "download-eeprom", nothing_written)
+                                   : say_no_response(run, "", nothing_written);
     } else {
         return true;
     }
