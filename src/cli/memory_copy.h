@@ -13,8 +13,12 @@ struct MemoryCopy {
     std::string path;  // /proc/self/fd/N: each open of it reads from the start
 };
 
+// The most a copy holds: far more than any file a download sends, and a bound on what a
+// pipe without end (or a mistaken device) may take.
+constexpr size_t memory_copy_limit = 64 * 1024 * 1024;
+
 // Reads descriptor to its end into a new memory file. False with error set (the reason,
-// in a few words) when it cannot be read or held.
+// in a few words) when it cannot be read or held, or holds more than memory_copy_limit.
 bool copy_into_memory(int descriptor, MemoryCopy& copy, std::string& error);
 
 }  // namespace peltra

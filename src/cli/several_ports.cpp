@@ -240,6 +240,10 @@ bool checked_copy(const CommandLine& line, MemoryCopy& copy, int& status) {
     bool regular = source >= 0 && fstat(source, &facts) == 0 && S_ISREG(facts.st_mode);
     bool copied = (regular || source == 0) && copy_into_memory(source, copy, error);
     if (source > 0) close(source);
+    if (!copied && source == 0) {
+        status = say_failure(exit_usage, "standard input cannot be read: " + error);
+        return false;
+    }
     // What could not be copied is opened as it is, for the single port's own refusal.
     status = check_download_file(named, copied ? copy.path : line.file);
     if (!copied && status == exit_done)
