@@ -6,6 +6,7 @@
 
 #include "cli/command_output.h"
 #include "cli/progress.h"
+#include "platform/base/cp437.h"
 #include "platform/hosts/command_host.h"
 
 namespace peltra {
@@ -20,10 +21,15 @@ std::string seconds_text(double seconds) {
     return text;
 }
 
+// The port as the user named it, which may hold any byte, as the terminal can show it.
+std::string shown_port(const PortRun& run) {
+    return visible_text(run.port);
+}
+
 std::string progress_of(const PortRun& run, uint64_t now_us) {
-    if (run.ended) return run.port + ": " + outcome_text(run);
-    if (run.phase.empty()) return run.port + ": starting";
-    return progress_text(run.phase + " " + run.port, run.done, run.total,
+    if (run.ended) return shown_port(run) + ": " + outcome_text(run);
+    if (run.phase.empty()) return shown_port(run) + ": starting";
+    return progress_text(run.phase + " " + shown_port(run), run.done, run.total,
                          now_us - run.phase_start_us);
 }
 
@@ -32,14 +38,14 @@ std::string progress_of(const PortRun& run, uint64_t now_us) {
 std::string outcome_text(const PortRun& run) {
     if (run.status != "refused") return run.status;
     std::string where = run.refused_line > 0 ? " line " + std::to_string(run.refused_line) : "";
-    return "refused" + where + ": \"" + run.said + "\"";
+    return "refused" + where + ": \"" + visible_text(run.said) + "\"";
 }
 
 std::string outcome_table(const std::vector<PortRun>& runs) {
     std::vector<std::array<std::string, 4>> rows = {{"PORT", "OUTCOME", "BYTES", "TIME"}};
     for (const PortRun& run : runs) {
-        rows.push_back(
-            {run.port, outcome_text(run), std::to_string(run.bytes), seconds_text(run.seconds)});
+        rows.push_back({shown_port(run), outcome_text(run), std::to_string(run.bytes),
+                        seconds_text(run.seconds)});
     }
     std::array<size_t, 4> width{};
     for (const auto& row : rows) {
@@ -81,8 +87,8 @@ void PortView::draw(const std::vector<PortRun>& runs, uint64_t now_us, bool now)
 
 void PortView::ended(const PortRun& run) {
     if (on_terminal_) return;
-    std::string line = run.port + ": " + outcome_text(run) + ", " + std::to_string(run.bytes) +
-                       " bytes in " + seconds_text(run.seconds);
+    std::string line = shown_port(run) + ": " + outcome_text(run) + ", " +
+                       std::to_string(run.bytes) + " bytes in " + seconds_text(run.seconds);
     if (run.exit_status == 0) {
         std::fprintf(human_output(), "%s\n", line.c_str());
         std::fflush(human_output());
