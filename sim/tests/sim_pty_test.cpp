@@ -159,6 +159,8 @@ TEST_F(SimPtyTest, AnswersTheGreetingAndRemovesItsLinkOnSigterm) {
     EXPECT_NE(line.find("listening on /dev/pts/"), std::string::npos) << line;
     ASSERT_TRUE(fs::is_symlink(link_));
     std::string pty = fs::read_symlink(link_).string();
+    struct stat made {};
+    ASSERT_EQ(stat(pty.c_str(), &made), 0);
 
     int fd = open_port();
     EXPECT_TRUE(greeted(fd));
@@ -170,7 +172,12 @@ TEST_F(SimPtyTest, AnswersTheGreetingAndRemovesItsLinkOnSigterm) {
 
     EXPECT_EQ(sim.stop(SIGTERM), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(link_)));
-    EXPECT_FALSE(fs::exists(pty));  // the pty went with the program
+    // The pty went with the program. Tests running beside this one may be given its number
+    // again at once: a node of that name made since is another pty.
+    struct stat now {};
+    bool same_pty = stat(pty.c_str(), &now) == 0 && now.st_ctim.tv_sec == made.st_ctim.tv_sec &&
+                    now.st_ctim.tv_nsec == made.st_ctim.tv_nsec;
+    EXPECT_FALSE(same_pty) << pty;
 }
 
 TEST_F(SimPtyTest, SigintStopsItCleanlyToo) {
